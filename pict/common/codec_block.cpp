@@ -1,0 +1,3 @@
+#include "pict/common/codec_block.h"
+
+uint32_t sixteenBitPixels = 0;

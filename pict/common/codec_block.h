@@ -1,0 +1,89 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct PictCodecBlock;
+
+// Reads up to `count` bytes from the input's current position; returns the
+// number read, 0 at the end of the input or on error. Never repositions.
+using ReadProc = uint32_t (*)(void* buffer, uint32_t count, PictCodecBlock* block);
+// Writes `count` bytes at the output's current position; returns the number
+// written. Anything but `count` fails the encoder call.
+using WriteProc = uint32_t (*)(const void* buffer, uint32_t count, PictCodecBlock* block);
+
+// Option flags: they change only the layout of colours and pixels exchanged
+// through the block's buffers, never the file.
+enum : uint16_t {
+  PictFlagPalettePlanar = 1,  // palette buffer holds three 256-byte planes
+  PictFlagPaletteBGR = 2,     // palette colours blue, green, red
+  PictFlagPixelsPlanar = 4,   // direct-colour rows as three component planes
+  PictFlagPixelsBGR = 8,      // direct-colour pixels blue, green, red
+};
+
+enum : int16_t {
+  kPictClassNone = 0,
+  kPictClassBilevel = 1,
+  kPictClassIndexed = 2,
+  kPictClassDirect = 3,
+};
+
+constexpr uint32_t kPictPaletteBytes = 768;  // three planes of 256 entries
+constexpr uint32_t kPictPreambleBytes = 512;
+
+// The control record a caller fills and owns. Cleared to zero before the
+// first codec call; the codec keeps nothing of its own beyond the state buffer.
+struct PictCodecBlock {
+  uint32_t rowBufferSize;  // bytes; decoder fills at most rowBufferSize / rowBytes rows
+  uint8_t* rowBuffer;      // rows rowBytes apart, top row first
+  uint32_t ioBufferSize;   // bytes; query sets the minimum, decoder open may raise it
+  uint8_t* ioBuffer;
+  uint32_t stateSize;  // state record, plus one row of scratch for direct colour
+  uint8_t* stateBuffer;
+  uint32_t paletteSize;  // at least kPictPaletteBytes
+  uint8_t* paletteBuffer;
+  WriteProc writeProc;  // encoder only
+  ReadProc readProc;    // decoder only
+  uint32_t rowBytes;    // bytes per row in the row buffer
+  uint16_t rowCount;    // decoder: rows produced by the last call; encoder: rows to write
+  uint16_t width;
+  uint16_t height;
+  uint16_t xRes;  // whole dots per inch
+  uint16_t yRes;
+  int16_t colourClass;  // kPictClass*; decoder stores 0 for anything else
+  uint16_t flags;       // PictFlag*
+  int16_t bitsPerPixel;  // indexed pictures: component size
+};
+
+// What the header says about the picture, kept in both codec states.
+struct PictPictureDesc {
+  uint32_t totalBytes;      // storedRowBytes * height
+  uint32_t storedRowBytes;  // one row before packing / after unpacking
+  int32_t width;
+  int32_t height;
+  uint32_t bandRowsDone;  // decoder: rows unpacked in the current band
+  int32_t bandRows;       // decoder: rows in the current band
+  int32_t hRes;           // low 16 bits: whole dots per inch
+  int32_t vRes;
+  uint8_t componentSize;   // bits per component (pixel depth for indexed)
+  uint8_t componentCount;  // 1, or 3 for direct colour
+  uint8_t packed;          // 1: rows PackBits-packed; 0: plain
+  uint8_t colourClass;
+  uint32_t pictureBytes;  // encoder: bytes written after the preamble so far
+  uint8_t* redPlane;      // 256 entries inside the palette buffer
+  uint8_t* greenPlane;
+  uint8_t* bluePlane;
+};
+
+// Set by the header parse when the picture has 16-bit direct pixels. One per
+// process, so one picture is decoded at a time.
+extern uint32_t sixteenBitPixels;
+
+// Longest PackBits form of a row of n bytes, its count field not included.
+constexpr uint32_t PictRowMinimum(uint32_t rowBytes) {
+  return rowBytes + (rowBytes + 127) / 128;
+}
+
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(PictPictureDesc) == 52, "picture description layout");
+static_assert(sizeof(PictCodecBlock) == 60, "codec block layout");
+#endif

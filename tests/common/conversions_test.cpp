@@ -1,0 +1,126 @@
+#include "pict/common/conversions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pict/common/codec_block.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kInterleaved = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                            0x08, 0x09, 0x0A, 0x0B, 0x0C, 0xAA, 0xBB};
+const Bytes kPlanar = {0x01, 0x04, 0x07, 0x0A, 0x02, 0x05, 0x08,
+                       0x0B, 0x03, 0x06, 0x09, 0x0C, 0xAA, 0xBB};
+const Bytes kPlanarReversed = {0x03, 0x06, 0x09, 0x0C, 0x02, 0x05, 0x08,
+                               0x0B, 0x01, 0x04, 0x07, 0x0A, 0xAA, 0xBB};
+const Bytes kInterleavedReversed = {0x03, 0x02, 0x01, 0x06, 0x05, 0x04, 0x09,
+                                    0x08, 0x07, 0x0C, 0x0B, 0x0A, 0xAA, 0xBB};
+
+Bytes TwoRows(const Bytes& row) {
+  Bytes rows = row;
+  rows.insert(rows.end(), row.begin(), row.end());
+  return rows;
+}
+
+struct ConversionCase {
+  const char* name;
+  bool toPlanar;
+  uint32_t order;
+  const Bytes* input;
+  const Bytes* expected;
+};
+
+TEST(Conversions, InPlaceTwoRowsBothOrders) {
+  const ConversionCase cases[] = {
+      {"to planes, order 0", true, 0, &kInterleaved, &kPlanar},
+      {"to planes, reversed", true, 2, &kInterleaved, &kPlanarReversed},
+      {"to triples, order 0", false, 0, &kPlanar, &kInterleaved},
+      {"to triples, reversed", false, 8, &kPlanar, &kInterleavedReversed},
+  };
+  sixteenBitPixels = 0;
+  for (const auto& c : cases) {
+    Bytes rows = TwoRows(*c.input);
+    const int done = c.toPlanar
+                         ? InterleavedToPlanar(rows.data(), rows.data(), nullptr, 4, 14, 2, c.order)
+                         : PlanarToInterleaved(rows.data(), rows.data(), nullptr, 4, 14, 2, c.order);
+    EXPECT_EQ(done, 1) << c.name;
+    EXPECT_EQ(rows, TwoRows(*c.expected)) << c.name;
+  }
+}
+
+TEST(Conversions, SeparateDestinationKeepsRowTail) {
+  sixteenBitPixels = 0;
+  Bytes out(14, 0x55);
+  ASSERT_EQ(InterleavedToPlanar(kInterleaved.data(), out.data(), nullptr, 4, 14, 1, 0), 1);
+  Bytes expected = kPlanar;
+  expected[12] = expected[13] = 0x55;
+  EXPECT_EQ(out, expected);
+  Bytes scratch(14);
+  Bytes rows = kPlanar;
+  ASSERT_EQ(PlanarToInterleaved(rows.data(), rows.data(), scratch.data(), 4, 14, 1, 0), 1);
+  EXPECT_EQ(rows, kInterleaved);
+}
+
+TEST(Conversions, SixteenBitModeSwapsOuterBytesWhateverTheOrder) {
+  sixteenBitPixels = 1;
+  for (uint32_t order : {0u, 8u}) {
+    Bytes row(kInterleaved.begin(), kInterleaved.begin() + 12);
+    EXPECT_EQ(PlanarToInterleaved(row.data(), row.data(), nullptr, 4, 8, 1, order), 1);
+    EXPECT_EQ(row, Bytes(kInterleavedReversed.begin(), kInterleavedReversed.begin() + 12));
+  }
+  sixteenBitPixels = 0;
+}
+
+TEST(Conversions, WorkAreaLimitWithoutScratch) {
+  sixteenBitPixels = 0;
+  Bytes big(769 * 2, 7);
+  EXPECT_EQ(InterleavedToPlanar(big.data(), big.data(), nullptr, 256, 768, 1, 0), 1);
+  Bytes before = big;
+  EXPECT_EQ(InterleavedToPlanar(big.data(), big.data(), nullptr, 256, 769, 1, 0), 0);
+  EXPECT_EQ(PlanarToInterleaved(big.data(), big.data(), nullptr, 256, 769, 1, 0), 0);
+  EXPECT_EQ(big, before);
+  Bytes scratch(769);
+  EXPECT_EQ(InterleavedToPlanar(big.data(), big.data(), scratch.data(), 256, 769, 2, 0), 1);
+}
+
+TEST(Conversions, RefusedArguments) {
+  sixteenBitPixels = 0;
+  Bytes row = kInterleaved;
+  uint8_t* p = row.data();
+  // A null address, a zero count, step or rows, or a step below 3 bytes per pixel.
+  const struct {
+    const uint8_t* source;
+    uint8_t* destination;
+    uint32_t count, step, rows;
+  } cases[] = {{nullptr, p, 4, 14, 1}, {p, nullptr, 4, 14, 1}, {p, p, 0, 14, 1},
+               {p, p, 4, 0, 1},        {p, p, 4, 14, 0},       {p, p, 4, 11, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(InterleavedToPlanar(c.source, c.destination, nullptr, c.count, c.step, c.rows, 0), 0);
+    EXPECT_EQ(PlanarToInterleaved(c.source, c.destination, nullptr, c.count, c.step, c.rows, 0), 0);
+    EXPECT_EQ(SwapOuterPlanes(c.source, c.destination, c.count, c.step, c.rows), 0);
+  }
+  EXPECT_EQ(row, kInterleaved);
+}
+
+TEST(Conversions, SwapOuterPlanesInPlaceAndSeparate) {
+  const Bytes input(kInterleaved.begin(), kInterleaved.begin() + 12);
+  const Bytes expected = {0x09, 0x0A, 0x0B, 0x0C, 0x05, 0x06, 0x07, 0x08, 0x01, 0x02, 0x03, 0x04};
+  Bytes row = input;
+  ASSERT_EQ(SwapOuterPlanes(row.data(), row.data(), 4, 12, 1), 1);
+  EXPECT_EQ(row, expected);
+  Bytes out(12);
+  ASSERT_EQ(SwapOuterPlanes(input.data(), out.data(), 4, 12, 1), 1);
+  EXPECT_EQ(out, expected);
+}
+
+TEST(Conversions, InvertBytesWordsThenTail) {
+  Bytes area = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0x42};
+  EXPECT_EQ(InvertBytes(area.data(), 11), 1);
+  EXPECT_EQ(area, (Bytes{0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA, 0xF9, 0xF8, 0xF7, 0xF6, 0xF5, 0x42}));
+  EXPECT_EQ(InvertBytes(nullptr, 0), 1);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// Access to the test pictures under tests/data and to binary PNM images.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Folder of the test data, tests/data in the source tree.
+std::string TestDataDir();
+// Path of a file in tests/data/fixtures.
+std::string FixturePath(const std::string& name);
+// Names of the .pct files in tests/data/fixtures, sorted.
+std::vector<std::string> FixturePictures();
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// An 8-bit RGB image, rows top first, 3 bytes per pixel red first.
+struct RgbImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+// Reads a binary PPM (P6), PGM (P5) or PBM (P4) as RGB. False on any error.
+bool ReadPnm(const std::string& path, RgbImage& image);
+
+// The reference image of a fixture: NAME.ref-hibyte.ppm where it exists,
+// else NAME.ref.ppm.
+bool ReadReference(const std::string& pictureName, RgbImage& image);

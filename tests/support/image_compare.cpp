@@ -1,0 +1,26 @@
+#include "tests/support/image_compare.h"
+
+#include <cstdio>
+
+::testing::AssertionResult SameImage(const RgbImage& have, const RgbImage& want) {
+  if (have.width != want.width || have.height != want.height) {
+    return ::testing::AssertionFailure() << "size: have " << have.width << "x" << have.height
+                                         << ", want " << want.width << "x" << want.height;
+  }
+  if (have.pixels.size() != want.pixels.size()) {
+    return ::testing::AssertionFailure() << "pixel bytes: have " << have.pixels.size()
+                                         << ", want " << want.pixels.size();
+  }
+  for (size_t i = 0; i < have.pixels.size(); i += 3) {
+    if (have.pixels[i] != want.pixels[i] || have.pixels[i + 1] != want.pixels[i + 1] ||
+        have.pixels[i + 2] != want.pixels[i + 2]) {
+      char text[160];
+      const size_t pixel = i / 3;
+      std::snprintf(text, sizeof text, "pixel (%zu, %zu): have %02X %02X %02X, want %02X %02X %02X",
+                    pixel % have.width, pixel / have.width, have.pixels[i], have.pixels[i + 1],
+                    have.pixels[i + 2], want.pixels[i], want.pixels[i + 1], want.pixels[i + 2]);
+      return ::testing::AssertionFailure() << text;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
