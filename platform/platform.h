@@ -1,0 +1,99 @@
+#pragma once
+// The operating-system services the plug-in uses, behind names of our own.
+// The Windows build maps each call onto kernel32, user32 and gdi32
+// (platform/win32); natively our stand-in library libkelplatform.so
+// (platform/posix) provides them, one copy shared by the plug-in and its
+// hosts so that a block or palette made on one side is the object the other
+// side sees. Only the plug-in calls these; the codec never does.
+#include <cstdint>
+
+#if !defined(_WIN32) && defined(KELPLAT_BUILDING)
+#define KELPLAT_API __attribute__((visibility("default")))
+#else
+#define KELPLAT_API
+#endif
+
+using PlatMemory = void*;   // movable memory block; null: none
+using PlatFile = int32_t;   // small-integer file handle; kPlatNoFile: none
+using PlatHandle = void*;   // kernel file or file-mapping object
+using PlatPalette = void*;  // logical palette; null: none
+using PlatWindow = void*;   // null: the thread's own message queue
+
+constexpr PlatFile kPlatNoFile = -1;
+constexpr int32_t kPlatFileError = -1;         // failed small-handle read, write or seek
+constexpr uint32_t kPlatMessageChar = 0x0102;  // character message, wParam the code
+constexpr uint32_t kPlatMaxPaletteEntries = 0xFFFF;
+
+// The kernel's invalid handle value, -1: what a failed open yields.
+inline PlatHandle PlatInvalidHandle() {
+  return reinterpret_cast<PlatHandle>(intptr_t{-1});
+}
+
+// Same layout as the system's palette entry: red, green, blue, flags.
+struct PlatPaletteEntry {
+  uint8_t red;
+  uint8_t green;
+  uint8_t blue;
+  uint8_t flags;
+};
+
+struct PlatRect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+};
+
+// Movable memory. A block's address is valid only between a lock and its
+// unlock; reallocation may move the block and hands back a new handle (the
+// old one is dead from then on), keeping the content up to the smaller size.
+// Unlock a block before reallocating or freeing it. Fresh bytes are not
+// cleared.
+KELPLAT_API PlatMemory PlatMemAlloc(uint32_t size);
+KELPLAT_API void* PlatMemLock(PlatMemory block);
+KELPLAT_API void PlatMemUnlock(PlatMemory block);
+KELPLAT_API PlatMemory PlatMemReAlloc(PlatMemory block, uint32_t size);
+KELPLAT_API void PlatMemFree(PlatMemory block);
+
+// Files by small-integer handle, opened by the host. Each answers
+// kPlatFileError on failure; reads and writes answer the bytes moved.
+KELPLAT_API int32_t PlatFileRewind(PlatFile file);
+KELPLAT_API int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count);
+KELPLAT_API int32_t PlatFileWrite(PlatFile file, const void* buffer, uint32_t count);
+
+// Files by kernel handle. PlatOpenForReading opens an existing file for
+// reading, others may read it too; it yields PlatInvalidHandle() on failure.
+// PlatCloseHandle closes a file or a file mapping and answers nonzero on
+// success. The seek takes a signed 32-bit offset from the start; reads and
+// writes answer the bytes moved or kPlatFileError.
+KELPLAT_API PlatHandle PlatOpenForReading(const char* name);
+KELPLAT_API int32_t PlatCloseHandle(PlatHandle handle);
+KELPLAT_API bool PlatSeekFromStart(PlatHandle file, int32_t offset);
+KELPLAT_API int32_t PlatReadHandle(PlatHandle file, void* buffer, uint32_t count);
+KELPLAT_API int32_t PlatWriteHandle(PlatHandle file, const void* buffer, uint32_t count);
+
+// A read-write view of `length` bytes (0: to the mapping's end) of a file
+// mapping the host made, from an offset that is a multiple of the mapping
+// granularity. Null when the offset is unaligned, the range leaves the
+// mapping or the handle is no mapping. Unmap every view as soon as done.
+KELPLAT_API void* PlatMapView(PlatHandle mapping, uint32_t offset, uint32_t length);
+KELPLAT_API bool PlatUnmapView(void* view);
+
+// Logical palettes. A palette the plug-in creates belongs to whoever it is
+// handed to; the plug-in never deletes one. PlatCreatePalette copies the
+// entries (1 to kPlatMaxPaletteEntries); PlatGetPaletteEntries copies up to
+// `count` entries from `first` on and answers how many it copied.
+KELPLAT_API PlatPalette PlatCreatePalette(const PlatPaletteEntry* entries, uint32_t count);
+KELPLAT_API uint32_t PlatPaletteEntryCount(PlatPalette palette);
+KELPLAT_API uint32_t PlatGetPaletteEntries(PlatPalette palette, uint32_t first, uint32_t count,
+                                           PlatPaletteEntry* entries);
+
+// The window the user works in (null when the host has none) and an
+// asynchronous message to it; with a null window the message goes to the
+// calling thread's queue.
+KELPLAT_API PlatWindow PlatActiveWindow();
+KELPLAT_API bool PlatPostMessage(PlatWindow window, uint32_t message, uintptr_t wParam,
+                                 intptr_t lParam);
+
+KELPLAT_API void PlatSetRect(PlatRect* rect, int32_t left, int32_t top, int32_t right,
+                             int32_t bottom);

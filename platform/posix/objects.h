@@ -1,0 +1,69 @@
+#pragma once
+// The stand-in's object tables: every handle it gives out is a key into one
+// of them, so a stale or foreign handle is simply not found. Handles are
+// never reused, and a handle is valid in one table only.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host_platform.h"
+
+namespace kelplat {
+
+struct Block {
+  std::unique_ptr<uint8_t[]> data;  // null for an empty block: it cannot be locked
+  uint32_t size = 0;
+  int32_t locks = 0;
+};
+
+// A mapping keeps its own descriptor, so that the file it was made over may
+// be closed first, as the system allows.
+struct Mapping {
+  int fd = -1;
+  uint64_t size = 0;
+  Mapping() = default;
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping();
+};
+
+// A view is a private copy of its range, written back at the unmap: a write
+// past the view's end then lands outside an allocation of exactly its
+// length, where the sanitizers see it, instead of silently in the file.
+struct View {
+  std::shared_ptr<Mapping> mapping;
+  uint64_t offset = 0;
+  uint32_t length = 0;
+  std::unique_ptr<uint8_t[]> bytes;
+};
+
+struct Objects {
+  std::mutex lock;
+  uintptr_t nextHandle = 0x1000;
+  std::unordered_map<uintptr_t, Block> blocks;
+  std::unordered_map<uintptr_t, int> files;
+  std::unordered_map<uintptr_t, std::shared_ptr<Mapping>> mappings;
+  std::unordered_map<uintptr_t, std::vector<PlatPaletteEntry>> palettes;
+  std::unordered_map<const void*, View> views;
+  std::deque<HostMessage> messages;
+  uint32_t granularity = 16;
+  int32_t allocationsLeft = -1;  // below 0: no allocation is made to fail
+};
+
+// Fresh bytes of a block get this pattern rather than zeros, so that code
+// relying on cleared memory shows up natively as it would on the system.
+constexpr uint8_t kFreshByte = 0xA5;
+
+Objects& TheObjects();
+void* NewHandle(Objects& objects);
+inline uintptr_t Key(const void* handle) {
+  return reinterpret_cast<uintptr_t>(handle);
+}
+// Counts an allocation against a failure the host asked for; false: fail it.
+bool AllocationAllowed(Objects& objects);
+int KernelFileDescriptor(Objects& objects, PlatHandle file);  // -1 when not a file
+
+}  // namespace kelplat

@@ -1,0 +1,301 @@
+// Our stand-in for the system services the plug-in uses, over POSIX.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "platform/posix/objects.h"
+
+namespace kelplat {
+
+Mapping::~Mapping() {
+  if (fd >= 0) close(fd);
+}
+
+Objects& TheObjects() {
+  static Objects objects;
+  return objects;
+}
+
+void* NewHandle(Objects& objects) {
+  void* handle = reinterpret_cast<void*>(objects.nextHandle);
+  objects.nextHandle += 4;
+  return handle;
+}
+
+bool AllocationAllowed(Objects& objects) {
+  if (objects.allocationsLeft < 0) return true;
+  if (objects.allocationsLeft == 0) return false;
+  --objects.allocationsLeft;
+  return true;
+}
+
+int KernelFileDescriptor(Objects& objects, PlatHandle file) {
+  auto it = objects.files.find(Key(file));
+  return it == objects.files.end() ? -1 : it->second;
+}
+
+}  // namespace kelplat
+
+using namespace kelplat;
+
+namespace {
+
+// Moves up to `count` bytes, retrying short transfers; -1 only when nothing
+// moved at all.
+template <typename Op>
+int32_t Transfer(uint32_t count, Op op) {
+  uint32_t limit = std::min<uint32_t>(count, INT32_MAX);
+  uint32_t done = 0;
+  while (done < limit) {
+    ssize_t n = op(done, limit - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done == 0 ? kPlatFileError : static_cast<int32_t>(done);
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return static_cast<int32_t>(done);
+}
+
+int32_t ReadFd(int fd, void* buffer, uint32_t count) {
+  if (fd < 0 || buffer == nullptr) return kPlatFileError;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  return Transfer(count, [&](uint32_t at, uint32_t n) { return read(fd, bytes + at, n); });
+}
+
+int32_t WriteFd(int fd, const void* buffer, uint32_t count) {
+  if (fd < 0 || buffer == nullptr) return kPlatFileError;
+  auto* bytes = static_cast<const uint8_t*>(buffer);
+  return Transfer(count, [&](uint32_t at, uint32_t n) { return write(fd, bytes + at, n); });
+}
+
+}  // namespace
+
+PlatMemory PlatMemAlloc(uint32_t size) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  if (!AllocationAllowed(o)) return nullptr;
+  Block block;
+  if (size != 0) {
+    block.data.reset(new (std::nothrow) uint8_t[size]);
+    if (!block.data) return nullptr;
+    std::memset(block.data.get(), kFreshByte, size);
+  }
+  block.size = size;
+  void* handle = NewHandle(o);
+  o.blocks.emplace(Key(handle), std::move(block));
+  return handle;
+}
+
+void* PlatMemLock(PlatMemory handle) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  auto it = o.blocks.find(Key(handle));
+  if (it == o.blocks.end() || !it->second.data) return nullptr;
+  ++it->second.locks;
+  return it->second.data.get();
+}
+
+void PlatMemUnlock(PlatMemory handle) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  auto it = o.blocks.find(Key(handle));
+  if (it != o.blocks.end() && it->second.locks > 0) --it->second.locks;
+}
+
+// Always moves the block and gives it a new handle, so that a caller still
+// using the old address or handle fails here rather than only sometimes on
+// the system. A locked block is refused: its address is in use.
+PlatMemory PlatMemReAlloc(PlatMemory handle, uint32_t size) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  auto it = o.blocks.find(Key(handle));
+  if (it == o.blocks.end() || it->second.locks != 0 || size == 0) return nullptr;
+  if (!AllocationAllowed(o)) return nullptr;
+  Block moved;
+  moved.data.reset(new (std::nothrow) uint8_t[size]);
+  if (!moved.data) return nullptr;
+  moved.size = size;
+  uint32_t kept = std::min(size, it->second.size);
+  if (kept != 0) std::memcpy(moved.data.get(), it->second.data.get(), kept);
+  std::memset(moved.data.get() + kept, kFreshByte, size - kept);
+  o.blocks.erase(it);
+  void* newHandle = NewHandle(o);
+  o.blocks.emplace(Key(newHandle), std::move(moved));
+  return newHandle;
+}
+
+void PlatMemFree(PlatMemory handle) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  o.blocks.erase(Key(handle));
+}
+
+int32_t PlatFileRewind(PlatFile file) {
+  if (file < 0) return kPlatFileError;
+  return lseek(file, 0, SEEK_SET) == 0 ? 0 : kPlatFileError;
+}
+
+int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count) {
+  return ReadFd(file, buffer, count);
+}
+
+int32_t PlatFileWrite(PlatFile file, const void* buffer, uint32_t count) {
+  return WriteFd(file, buffer, count);
+}
+
+PlatHandle PlatOpenForReading(const char* name) {
+  if (name == nullptr) return PlatInvalidHandle();
+  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return PlatInvalidHandle();
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return PlatInvalidHandle();
+  }
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  void* handle = NewHandle(o);
+  o.files.emplace(Key(handle), fd);
+  return handle;
+}
+
+int32_t PlatCloseHandle(PlatHandle handle) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  auto file = o.files.find(Key(handle));
+  if (file != o.files.end()) {
+    int fd = file->second;
+    o.files.erase(file);
+    return close(fd) == 0 ? 1 : 0;
+  }
+  // Views keep their mapping alive.
+  return o.mappings.erase(Key(handle)) != 0 ? 1 : 0;
+}
+
+bool PlatSeekFromStart(PlatHandle file, int32_t offset) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  int fd = KernelFileDescriptor(o, file);
+  if (fd < 0 || offset < 0) return false;
+  return lseek(fd, offset, SEEK_SET) == offset;
+}
+
+int32_t PlatReadHandle(PlatHandle file, void* buffer, uint32_t count) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  return ReadFd(KernelFileDescriptor(o, file), buffer, count);
+}
+
+int32_t PlatWriteHandle(PlatHandle file, const void* buffer, uint32_t count) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  return WriteFd(KernelFileDescriptor(o, file), buffer, count);
+}
+
+void* PlatMapView(PlatHandle mappingHandle, uint32_t offset, uint32_t length) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  auto it = o.mappings.find(Key(mappingHandle));
+  if (it == o.mappings.end()) return nullptr;
+  const std::shared_ptr<Mapping>& mapping = it->second;
+  if (offset % o.granularity != 0 || offset >= mapping->size) return nullptr;
+  uint64_t available = mapping->size - offset;
+  if (length == 0) {
+    if (available > UINT32_MAX) return nullptr;
+    length = static_cast<uint32_t>(available);
+  }
+  if (length > available) return nullptr;
+  View view;
+  view.mapping = mapping;
+  view.offset = offset;
+  view.length = length;
+  view.bytes.reset(new (std::nothrow) uint8_t[length]);
+  if (!view.bytes) return nullptr;
+  uint32_t got = 0;
+  while (got < length) {
+    ssize_t n =
+        pread(mapping->fd, view.bytes.get() + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  std::memset(view.bytes.get() + got, 0, length - got);
+  void* address = view.bytes.get();
+  o.views.emplace(address, std::move(view));
+  return address;
+}
+
+bool PlatUnmapView(void* address) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  auto it = o.views.find(address);
+  if (it == o.views.end()) return false;
+  const View& view = it->second;
+  uint32_t put = 0;
+  while (put < view.length) {
+    ssize_t n = pwrite(view.mapping->fd, view.bytes.get() + put, view.length - put,
+                       static_cast<off_t>(view.offset + put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    put += static_cast<uint32_t>(n);
+  }
+  bool written = put == view.length;
+  o.views.erase(it);
+  return written;
+}
+
+PlatPalette PlatCreatePalette(const PlatPaletteEntry* entries, uint32_t count) {
+  if (entries == nullptr || count == 0 || count > kPlatMaxPaletteEntries) return nullptr;
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  void* handle = NewHandle(o);
+  o.palettes.emplace(Key(handle), std::vector<PlatPaletteEntry>(entries, entries + count));
+  return handle;
+}
+
+uint32_t PlatPaletteEntryCount(PlatPalette palette) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  auto it = o.palettes.find(Key(palette));
+  return it == o.palettes.end() ? 0 : static_cast<uint32_t>(it->second.size());
+}
+
+uint32_t PlatGetPaletteEntries(PlatPalette palette, uint32_t first, uint32_t count,
+                               PlatPaletteEntry* entries) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  auto it = o.palettes.find(Key(palette));
+  if (it == o.palettes.end() || entries == nullptr) return 0;
+  const std::vector<PlatPaletteEntry>& all = it->second;
+  if (first >= all.size()) return 0;
+  uint32_t n = std::min(count, static_cast<uint32_t>(all.size() - first));
+  std::copy(all.begin() + first, all.begin() + first + n, entries);
+  return n;
+}
+
+// The stand-in has no windows: like a console host on the system, there is
+// no active window, and a message to none goes to the thread's queue.
+PlatWindow PlatActiveWindow() {
+  return nullptr;
+}
+
+bool PlatPostMessage(PlatWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (window != nullptr) return false;
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  o.messages.push_back(HostMessage{window, message, wParam, lParam});
+  return true;
+}
+
+void PlatSetRect(PlatRect* rect, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (rect == nullptr) return;
+  *rect = PlatRect{left, top, right, bottom};
+}

@@ -1,0 +1,157 @@
+// The plug-in's system services on Windows: each call is the system's own.
+#include <windows.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+static_assert(sizeof(PlatPaletteEntry) == sizeof(PALETTEENTRY), "palette entry layout");
+static_assert(offsetof(PALETTEENTRY, peRed) == offsetof(PlatPaletteEntry, red),
+              "palette entry layout");
+static_assert(offsetof(PALETTEENTRY, peBlue) == offsetof(PlatPaletteEntry, blue),
+              "palette entry layout");
+
+namespace {
+
+constexpr WORD kLogPaletteVersion = 0x300;
+
+uint32_t ClampCount(uint32_t count) {
+  return count > INT_MAX ? INT_MAX : count;
+}
+
+}  // namespace
+
+PlatMemory PlatMemAlloc(uint32_t size) {
+  return GlobalAlloc(GMEM_MOVEABLE, size);
+}
+
+void* PlatMemLock(PlatMemory block) {
+  return block == nullptr ? nullptr : GlobalLock(block);
+}
+
+void PlatMemUnlock(PlatMemory block) {
+  if (block != nullptr) GlobalUnlock(block);
+}
+
+PlatMemory PlatMemReAlloc(PlatMemory block, uint32_t size) {
+  if (block == nullptr) return nullptr;
+  return GlobalReAlloc(block, size, GMEM_MOVEABLE);
+}
+
+void PlatMemFree(PlatMemory block) {
+  if (block != nullptr) GlobalFree(block);
+}
+
+int32_t PlatFileRewind(PlatFile file) {
+  if (file == kPlatNoFile) return kPlatFileError;
+  return _llseek(file, 0, 0) == 0 ? 0 : kPlatFileError;
+}
+
+int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count) {
+  if (file == kPlatNoFile || buffer == nullptr) return kPlatFileError;
+  UINT n = _lread(file, buffer, ClampCount(count));
+  return n == static_cast<UINT>(HFILE_ERROR) ? kPlatFileError : static_cast<int32_t>(n);
+}
+
+int32_t PlatFileWrite(PlatFile file, const void* buffer, uint32_t count) {
+  if (file == kPlatNoFile || buffer == nullptr) return kPlatFileError;
+  UINT n = _lwrite(file, static_cast<LPCCH>(buffer), ClampCount(count));
+  return n == static_cast<UINT>(HFILE_ERROR) ? kPlatFileError : static_cast<int32_t>(n);
+}
+
+PlatHandle PlatOpenForReading(const char* name) {
+  if (name == nullptr) return PlatInvalidHandle();
+  return CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int32_t PlatCloseHandle(PlatHandle handle) {
+  if (handle == nullptr || handle == PlatInvalidHandle()) return 0;
+  return CloseHandle(handle) ? 1 : 0;
+}
+
+bool PlatSeekFromStart(PlatHandle file, int32_t offset) {
+  return SetFilePointer(file, offset, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+}
+
+int32_t PlatReadHandle(PlatHandle file, void* buffer, uint32_t count) {
+  DWORD done = 0;
+  if (buffer == nullptr || !ReadFile(file, buffer, ClampCount(count), &done, nullptr))
+    return kPlatFileError;
+  return static_cast<int32_t>(done);
+}
+
+int32_t PlatWriteHandle(PlatHandle file, const void* buffer, uint32_t count) {
+  DWORD done = 0;
+  if (buffer == nullptr || !WriteFile(file, buffer, ClampCount(count), &done, nullptr))
+    return kPlatFileError;
+  return static_cast<int32_t>(done);
+}
+
+void* PlatMapView(PlatHandle mapping, uint32_t offset, uint32_t length) {
+  if (mapping == nullptr) return nullptr;
+  return MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, offset, length);
+}
+
+bool PlatUnmapView(void* view) {
+  return view != nullptr && UnmapViewOfFile(view);
+}
+
+// The system takes a version word, a count word and the entries in one
+// record; up to 256 entries it is built on the stack.
+PlatPalette PlatCreatePalette(const PlatPaletteEntry* entries, uint32_t count) {
+  if (entries == nullptr || count == 0 || count > kPlatMaxPaletteEntries) return nullptr;
+  struct SmallLogPalette {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[256];
+  } small;
+  static_assert(offsetof(SmallLogPalette, palPalEntry) == offsetof(LOGPALETTE, palPalEntry),
+                "palette record layout");
+  void* record = &small;
+  void* allocated = nullptr;
+  if (count > 256) {
+    allocated = std::malloc(offsetof(LOGPALETTE, palPalEntry) + count * sizeof(PALETTEENTRY));
+    if (allocated == nullptr) return nullptr;
+    record = allocated;
+  }
+  auto* logPalette = static_cast<LOGPALETTE*>(record);
+  logPalette->palVersion = kLogPaletteVersion;
+  logPalette->palNumEntries = static_cast<WORD>(count);
+  PALETTEENTRY* out = reinterpret_cast<PALETTEENTRY*>(static_cast<unsigned char*>(record) +
+                                                      offsetof(LOGPALETTE, palPalEntry));
+  for (uint32_t i = 0; i < count; ++i)
+    out[i] = PALETTEENTRY{entries[i].red, entries[i].green, entries[i].blue, entries[i].flags};
+  HPALETTE palette = CreatePalette(logPalette);
+  std::free(allocated);
+  return palette;
+}
+
+uint32_t PlatPaletteEntryCount(PlatPalette palette) {
+  if (palette == nullptr) return 0;
+  return GetPaletteEntries(static_cast<HPALETTE>(palette), 0, 0, nullptr);
+}
+
+uint32_t PlatGetPaletteEntries(PlatPalette palette, uint32_t first, uint32_t count,
+                               PlatPaletteEntry* entries) {
+  if (palette == nullptr || entries == nullptr || count == 0) return 0;
+  return GetPaletteEntries(static_cast<HPALETTE>(palette), first, count,
+                           reinterpret_cast<PALETTEENTRY*>(entries));
+}
+
+PlatWindow PlatActiveWindow() {
+  return GetActiveWindow();
+}
+
+bool PlatPostMessage(PlatWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return PostMessageA(static_cast<HWND>(window), message, wParam, lParam) != 0;
+}
+
+void PlatSetRect(PlatRect* rect, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (rect == nullptr) return;
+  RECT r;
+  SetRect(&r, left, top, right, bottom);
+  *rect = PlatRect{r.left, r.top, r.right, r.bottom};
+}

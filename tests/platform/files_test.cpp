@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/host_platform.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_files.h"
+
+namespace {
+
+std::vector<uint8_t> Counting(size_t n) {
+  std::vector<uint8_t> bytes(n);
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i);
+  return bytes;
+}
+
+TEST(SmallHandleFiles, WriteRewindRead) {
+  TempFile temp("small-handle.bin");
+  PlatFile file = HostCreateFile(temp.c_str());
+  ASSERT_NE(file, kPlatNoFile);
+  std::vector<uint8_t> data = Counting(5000);
+  EXPECT_EQ(PlatFileWrite(file, data.data(), 5000), 5000);
+  EXPECT_EQ(HostSeekFile(file, 0, 1), 5000);
+  EXPECT_EQ(PlatFileRewind(file), 0);
+  std::vector<uint8_t> back(6000, 0xEE);
+  EXPECT_EQ(PlatFileRead(file, back.data(), 6000), 5000);  // short at the end
+  back.resize(5000);
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(PlatFileRead(file, back.data(), 10), 0);
+  EXPECT_TRUE(HostCloseFile(file));
+  EXPECT_EQ(ReadFileBytes(temp.path), data);
+}
+
+TEST(SmallHandleFiles, ReadOnlyFileRefusesWrites) {
+  TempFile temp("read-only.bin");
+  ASSERT_TRUE(WriteFileBytes(temp.path, Counting(10)));
+  PlatFile file = HostOpenFile(temp.c_str());
+  ASSERT_NE(file, kPlatNoFile);
+  uint8_t byte = 0;
+  EXPECT_EQ(PlatFileWrite(file, &byte, 1), kPlatFileError);
+  EXPECT_EQ(PlatFileRead(file, &byte, 1), 1);
+  EXPECT_TRUE(HostCloseFile(file));
+  EXPECT_EQ(HostOpenFile(TempFilePath("missing.bin").c_str()), kPlatNoFile);
+}
+
+TEST(SmallHandleFiles, NoFileFailsEveryCall) {
+  uint8_t byte = 0;
+  EXPECT_EQ(PlatFileRewind(kPlatNoFile), kPlatFileError);
+  EXPECT_EQ(PlatFileRead(kPlatNoFile, &byte, 1), kPlatFileError);
+  EXPECT_EQ(PlatFileWrite(kPlatNoFile, &byte, 1), kPlatFileError);
+}
+
+TEST(KernelFiles, OpenMissingYieldsMinusOne) {
+  PlatHandle file = PlatOpenForReading(TempFilePath("does-not-exist.pct").c_str());
+  EXPECT_EQ(file, PlatInvalidHandle());
+  EXPECT_EQ(reinterpret_cast<intptr_t>(file), -1);
+  EXPECT_EQ(PlatCloseHandle(PlatInvalidHandle()), 0);
+}
+
+TEST(KernelFiles, SeekFromStartThenReadOrWrite) {
+  TempFile temp("kernel.bin");
+  ASSERT_TRUE(WriteFileBytes(temp.path, Counting(300)));
+
+  PlatHandle reader = PlatOpenForReading(temp.c_str());
+  ASSERT_NE(reader, PlatInvalidHandle());
+  EXPECT_TRUE(PlatSeekFromStart(reader, 250));
+  uint8_t got[60] = {};
+  EXPECT_EQ(PlatReadHandle(reader, got, 60), 50);
+  EXPECT_EQ(got[0], 250);
+  EXPECT_EQ(got[49], 43);                                      // 299 modulo 256
+  EXPECT_EQ(PlatWriteHandle(reader, got, 1), kPlatFileError);  // opened for reading only
+  EXPECT_FALSE(PlatSeekFromStart(reader, -1));
+  EXPECT_NE(PlatCloseHandle(reader), 0);
+
+  PlatHandle writer = HostOpenKernelFile(temp.c_str());
+  ASSERT_NE(writer, PlatInvalidHandle());
+  const uint8_t row[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+  EXPECT_TRUE(PlatSeekFromStart(writer, 8));
+  EXPECT_EQ(PlatWriteHandle(writer, row, 4), 4);
+  EXPECT_TRUE(HostCloseKernelFile(writer));
+
+  std::vector<uint8_t> want = Counting(300);
+  std::copy(row, row + 4, want.begin() + 8);
+  EXPECT_EQ(ReadFileBytes(temp.path), want);
+}
+
+}  // namespace
