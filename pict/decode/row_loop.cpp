@@ -1,0 +1,144 @@
+#include "pict/decode/row_loop.h"
+
+#include <cstring>
+
+#include "pict/common/conversions.h"
+#include "pict/common/row_transfer.h"
+#include "pict/decode/decode_open.h"
+#include "pict/decode/unpack.h"
+
+namespace {
+
+constexpr uint32_t kMaxRowsPerCall = 0xFFFF;  // rowCount is 16 bits wide
+
+// Reads until the buffer is full or the input ends: a short read need not
+// mean the end, so only a read of nothing is taken as one.
+void Refill(PictCodecBlock* block, PictDecodeState* state) {
+  while (state->leftoverBytes < block->ioBufferSize) {
+    const uint32_t want = block->ioBufferSize - state->leftoverBytes;
+    const uint32_t got = block->readProc(block->ioBuffer + state->leftoverBytes, want, block);
+    if (got == 0 || got > want) return;
+    state->leftoverBytes += got;
+  }
+}
+
+// Reads and drops the header; the input then stands at the first pixel byte.
+bool SkipHeader(PictCodecBlock* block, PictDecodeState* state) {
+  while (state->headerLength != 0) {
+    const uint32_t want =
+        state->headerLength < block->ioBufferSize ? state->headerLength : block->ioBufferSize;
+    const uint32_t got = block->readProc(block->ioBuffer, want, block);
+    if (got == 0 || got > want) return false;
+    state->headerLength -= got;
+  }
+  return true;
+}
+
+bool ConvertRows(PictCodecBlock* block, PictDecodeState* state, uint8_t* rows, uint32_t count,
+                 uint32_t rowLength) {
+  const PictPictureDesc& picture = state->picture;
+  if (picture.colourClass != kPictClassDirect || count == 0) return true;
+  const auto width = static_cast<uint32_t>(picture.width);
+  if ((block->flags & PictFlagPixelsPlanar) == 0) {
+    const uint32_t order = block->flags & PictFlagPixelsBGR;
+    uint8_t* scratch = DecodeScratchRow(block);
+    if (sixteenBitPixels != 0) {
+      // Widened pixels are converted a row at a time: rows may be padded.
+      for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* row = rows + i * rowLength;
+        if (PlanarToInterleaved(row, row, scratch, width, rowLength, 1, order) == 0) return false;
+      }
+      return true;
+    }
+    return PlanarToInterleaved(rows, rows, scratch, width, rowLength, count, order) != 0;
+  }
+  if ((block->flags & PictFlagPixelsBGR) != 0) {
+    return SwapOuterPlanes(rows, rows, width, rowLength, count) != 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+PictStatus PictDecodeBegin(PictCodecBlock* block) {
+  if (block == nullptr) return PictStatus::kMissingArgument;
+  if (block->rowBuffer == nullptr) return PictStatus::kNullBuffer;
+  if (block->rowBufferSize == 0) return PictStatus::kMissingArgument;
+  if (block->ioBuffer == nullptr) return PictStatus::kNullBuffer;
+  if (block->ioBufferSize == 0) return PictStatus::kMissingArgument;
+  if (block->stateBuffer == nullptr) return PictStatus::kNullBuffer;
+  if (block->stateSize < kPictDecodeStateBytes) return PictStatus::kMissingArgument;
+  if (block->width == 0) return PictStatus::kZeroWidth;
+  if (block->height == 0) return PictStatus::kMissingArgument;
+  if (block->rowBytes == 0) return PictStatus::kMissingArgument;
+  if (block->ioBufferSize < PictRowMinimum(block->rowBytes)) return PictStatus::kIoBufferTooSmall;
+  if (block->colourClass < kPictClassBilevel || block->colourClass > kPictClassDirect) {
+    return PictStatus::kBadColourClass;
+  }
+  DecodeState(block)->headerPending = 1;
+  return PictStatus::kSuccess;
+}
+
+PictStatus PictDecodeRows(PictCodecBlock* block) {
+  if (block == nullptr || block->stateBuffer == nullptr || block->readProc == nullptr ||
+      block->ioBuffer == nullptr || block->rowBuffer == nullptr) {
+    return PictStatus::kMissingArgument;
+  }
+  if (block->ioBufferSize < PictRowMinimum(block->rowBytes)) return PictStatus::kIoBufferTooSmall;
+  PictDecodeState* state = DecodeState(block);
+  PictPictureDesc& picture = state->picture;
+  // Row sizes come from the picture itself, never from fields a caller may
+  // have changed since the open.
+  const uint32_t rowLength = PictOutputRowBytes(picture);
+  const bool direct = picture.colourClass == kPictClassDirect;
+  if (block->stateSize < kPictDecodeStateBytes ||
+      (direct && block->stateSize - kPictDecodeStateBytes < rowLength)) {
+    return PictStatus::kMissingArgument;
+  }
+
+  if (state->headerPending != 0) {
+    state->headerPending = 0;
+    state->leftoverBytes = 0;
+    state->rowsDecoded = 0;
+    if (!SkipHeader(block, state)) return PictStatus::kDataFailure;
+  }
+
+  block->rowCount = 0;
+  const auto height = static_cast<uint32_t>(picture.height);
+  if (state->rowsDecoded >= height || rowLength == 0) return PictStatus::kDataFailure;
+  // The kept bytes must lie inside the buffer, however the block changed.
+  if (state->leftoverBytes > block->ioBufferSize) return PictStatus::kDataFailure;
+  uint32_t rowsWanted = block->rowBufferSize / rowLength;
+  if (rowsWanted > height - state->rowsDecoded) rowsWanted = height - state->rowsDecoded;
+  if (rowsWanted > kMaxRowsPerCall) rowsWanted = kMaxRowsPerCall;
+  if (rowsWanted == 0) return PictStatus::kDataFailure;
+
+  for (;;) {
+    Refill(block, state);
+    const uint32_t available = state->leftoverBytes;
+    if (available == 0) return PictStatus::kDataFailure;
+    RowTransfer transfer{
+        block->ioBuffer, block->rowBuffer, available, rowsWanted * rowLength, 0, 0, 0};
+    if (PictUnpackRows(&transfer, &picture) != PictStatus::kSuccess) {
+      return PictStatus::kDataFailure;
+    }
+    const uint32_t consumed = transfer.consumed < available ? transfer.consumed : available;
+    std::memmove(block->ioBuffer, block->ioBuffer + consumed, available - consumed);
+    state->leftoverBytes = available - consumed;
+    if (transfer.rows != 0) {
+      if (!ConvertRows(block, state, block->rowBuffer, transfer.rows, rowLength)) {
+        return PictStatus::kDataFailure;
+      }
+      block->rowCount = static_cast<uint16_t>(transfer.rows);
+      state->rowsDecoded += transfer.rows;
+      return PictStatus::kSuccess;
+    }
+    // No row, and nothing passed over (a band header, say): the buffer is
+    // full or the input has ended, so no row will ever come.
+    if (consumed == 0) return PictStatus::kDataFailure;
+  }
+}
+
+PictStatus PictDecodeEnd(PictCodecBlock* /*block*/) {
+  return PictStatus::kSuccess;
+}

@@ -1,0 +1,211 @@
+#include "pict/decode/unpack.h"
+
+#include <cstring>
+
+#include "pict/common/big_endian.h"
+
+namespace {
+
+constexpr uint32_t kOneByteCountLimit = 250;  // longer rows carry a 2-byte count
+constexpr uint16_t kBandOpcode = 0x009A;
+
+// Writes units [from, from + length) of the row's unit stream, keeping only
+// those in [skip, end).
+struct UnitSink {
+  uint8_t* out;
+  uint32_t position;  // units the packets have given so far
+  uint32_t skip;
+  uint32_t end;
+};
+
+// The part of [position, position + length) that lands in the row.
+uint32_t Clip(const UnitSink& sink, uint32_t length, uint32_t* dropped) {
+  uint32_t first = sink.position;
+  uint32_t last = sink.end - sink.position < length ? sink.end : sink.position + length;
+  *dropped = 0;
+  if (first < sink.skip) {
+    *dropped = (sink.skip < last ? sink.skip : last) - first;
+    first += *dropped;
+  }
+  return last > first ? last - first : 0;
+}
+
+template <typename Unit>
+bool Unpack(const uint8_t** input, const uint8_t* inputEnd, uint8_t** output, uint32_t count,
+            uint32_t skip) {
+  const uint8_t* in = *input;
+  UnitSink sink{*output, 0, skip, skip + count};
+  while (sink.position < sink.end && in < inputEnd) {
+    const auto flag = static_cast<int8_t>(*in++);
+    const auto available = static_cast<uint32_t>(inputEnd - in) / Unit::kBytes;
+    if (flag >= 0) {
+      // f + 1 units copied as they stand; a literal cut off by the end of
+      // the row's bytes is damaged, and only what is there is taken.
+      uint32_t length = static_cast<uint32_t>(flag) + 1;
+      const bool cut = length > available;
+      if (cut) length = available;
+      uint32_t dropped = 0;
+      const uint32_t kept = Clip(sink, length, &dropped);
+      for (uint32_t i = 0; i < kept; ++i) {
+        sink.out = Unit::Write(in + (dropped + i) * Unit::kBytes, sink.out);
+      }
+      in += length * Unit::kBytes;
+      sink.position += length < sink.end - sink.position ? length : sink.end - sink.position;
+      if (cut) break;
+    } else {
+      // One unit written 1 - f times; -128 is a run of 129, not a no-op.
+      if (available == 0) break;
+      const uint32_t length = 1 - static_cast<int32_t>(flag);
+      uint32_t dropped = 0;
+      const uint32_t kept = Clip(sink, length, &dropped);
+      for (uint32_t i = 0; i < kept; ++i) sink.out = Unit::Write(in, sink.out);
+      in += Unit::kBytes;
+      sink.position += length < sink.end - sink.position ? length : sink.end - sink.position;
+    }
+  }
+  *input = in;
+  *output = sink.out;
+  return sink.position == sink.end;
+}
+
+struct ByteUnit {
+  static constexpr uint32_t kBytes = 1;
+  static uint8_t* Write(const uint8_t* in, uint8_t* out) {
+    *out = *in;
+    return out + 1;
+  }
+};
+
+struct Pixel16Unit {
+  static constexpr uint32_t kBytes = 2;
+  static uint8_t* Write(const uint8_t* in, uint8_t* out) {
+    const uint16_t pixel = ReadBE16(in);
+    out[0] = static_cast<uint8_t>(((pixel >> 10) & 0x1F) << 3);
+    out[1] = static_cast<uint8_t>(((pixel >> 5) & 0x1F) << 3);
+    out[2] = static_cast<uint8_t>((pixel & 0x1F) << 3);
+    return out + 3;
+  }
+};
+
+bool AlphaFirst(const PictPictureDesc& picture) {
+  return picture.colourClass == kPictClassDirect && sixteenBitPixels == 0 &&
+         picture.componentCount == 4;
+}
+
+bool BandComplete(const PictPictureDesc& picture) {
+  return picture.bandRowsDone >= static_cast<uint32_t>(picture.bandRows);
+}
+
+void PlainRows(RowTransfer* transfer, const PictPictureDesc& picture) {
+  const uint32_t row = picture.storedRowBytes;
+  const uint32_t limit = transfer->sourceLength < transfer->destinationCapacity
+                             ? transfer->sourceLength
+                             : transfer->destinationCapacity;
+  const uint32_t rows = row == 0 ? 0 : limit / row;
+  if (rows != 0) std::memcpy(transfer->destination, transfer->source, rows * row);
+  transfer->consumed = rows * row;
+  transfer->produced = rows * row;
+  transfer->rows = rows;
+}
+
+}  // namespace
+
+uint32_t PictOutputRowBytes(const PictPictureDesc& picture) {
+  return sixteenBitPixels != 0 ? picture.storedRowBytes * 3 / 2 : picture.storedRowBytes;
+}
+
+uint32_t PictUnpackedRowBytes(const PictPictureDesc& picture) {
+  return picture.storedRowBytes + (AlphaFirst(picture) ? static_cast<uint32_t>(picture.width) : 0);
+}
+
+bool UnpackBitsBytes(const uint8_t** input, const uint8_t* inputEnd, uint8_t** output,
+                     uint32_t count, uint32_t skip) {
+  return Unpack<ByteUnit>(input, inputEnd, output, count, skip);
+}
+
+bool UnpackBitsPixels16(const uint8_t** input, const uint8_t* inputEnd, uint8_t** output,
+                        uint32_t count) {
+  return Unpack<Pixel16Unit>(input, inputEnd, output, count, 0);
+}
+
+uint32_t PictSkipBandHeader(const uint8_t* position, uint32_t sourceLength,
+                            PictPictureDesc* picture) {
+  if (sourceLength < kBandHeaderBytes) return 0;
+  if ((picture->bandRowsDone == 0 && picture->bandRows == 0) ||
+      picture->bandRowsDone != static_cast<uint32_t>(picture->bandRows)) {
+    return 0;
+  }
+  uint32_t pad = 0;
+  if (ReadBE16(position) == 0) {
+    // Band data of odd length is followed by one zero byte.
+    if (sourceLength < kBandHeaderBytes + 1) return 0;
+    pad = 1;
+  }
+  const uint8_t* header = position + pad;
+  if (ReadBE16(header) != kBandOpcode) return 0;
+  const int32_t top = static_cast<int16_t>(ReadBE16(header + kBandBoundsTop));
+  const int32_t bottom = static_cast<int16_t>(ReadBE16(header + kBandBoundsBottom));
+  if (bottom <= top) return 0;  // a band without rows would never end
+  picture->bandRows = bottom - top;
+  picture->bandRowsDone = 0;
+  return kBandHeaderBytes + pad;
+}
+
+PictStatus PictUnpackRows(RowTransfer* transfer, PictPictureDesc* picture) {
+  transfer->rows = 0;
+  transfer->consumed = 0;
+  transfer->produced = 0;
+  if (picture->packed == 0) {
+    PlainRows(transfer, *picture);
+    return PictStatus::kSuccess;
+  }
+  const uint8_t* source = transfer->source;
+  const uint32_t length = transfer->sourceLength;
+  const uint32_t rowLength = PictOutputRowBytes(*picture);
+  // The count width follows the stored row (three planes for 32-bit rows,
+  // alpha or not), as the writers that use the 1-byte form count it.
+  const bool twoByteCounts = picture->storedRowBytes > kOneByteCountLimit;
+  const uint32_t alphaBytes = AlphaFirst(*picture) ? static_cast<uint32_t>(picture->width) : 0;
+  uint32_t p = 0;
+  uint32_t produced = 0;
+  uint32_t rows = 0;
+  for (;;) {
+    if (BandComplete(*picture)) {
+      if (picture->bandRows == picture->height) break;  // the one band is done
+      const uint32_t skipped = PictSkipBandHeader(source + p, length - p, picture);
+      if (skipped == 0) break;
+      p += skipped;
+      continue;
+    }
+    if (transfer->destinationCapacity - produced < rowLength) break;
+    if (length - p < 1) break;
+    // Common writers give rows of more than 200 bytes a 2-byte count even
+    // where a 1-byte count is due; its high byte, 0, cannot be a 1-byte
+    // count of a row that has bytes.
+    uint32_t countBytes = twoByteCounts || source[p] == 0 ? 2 : 1;
+    if (length - p < countBytes) break;
+    const uint32_t count = countBytes == 2 ? ReadBE16(source + p) : source[p];
+    if (length - p - countBytes < count) break;
+
+    const uint8_t* in = source + p + countBytes;
+    uint8_t* row = transfer->destination + produced;
+    uint8_t* out = row;
+    if (sixteenBitPixels != 0) {
+      UnpackBitsPixels16(&in, in + count, &out, picture->storedRowBytes / 2);
+    } else {
+      UnpackBitsBytes(&in, in + count, &out, picture->storedRowBytes, alphaBytes);
+    }
+    // A damaged row keeps what its packets gave and is black after that.
+    const auto made = static_cast<uint32_t>(out - row);
+    if (made < rowLength) std::memset(out, 0, rowLength - made);
+
+    p += countBytes + count;
+    produced += rowLength;
+    ++rows;
+    ++picture->bandRowsDone;
+  }
+  transfer->consumed = p;
+  transfer->produced = produced;
+  transfer->rows = rows;
+  return PictStatus::kSuccess;
+}

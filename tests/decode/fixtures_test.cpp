@@ -1,0 +1,61 @@
+// Every picture made by the common writers, decoded as the plug-in asks
+// (flags 8, palette as triples) and compared with its reference pixels.
+#include <gtest/gtest.h>
+
+#include "tests/decode/decode_driver.h"
+#include "tests/support/image_compare.h"
+
+namespace {
+
+bool IsCompressedQuickTime(const std::string& name) {
+  return name.rfind("im-jpeg", 0) == 0;
+}
+
+struct ReadingMode {
+  const char* name;
+  DecodeOptions options;
+};
+
+// The same rows whatever the reads return and however many rows a call
+// makes: every refill and leftover path is taken by some mode.
+const ReadingMode kModes[] = {
+    {"all at once", DecodeOptions{}},
+    {"one byte a read", DecodeOptions{1}},
+    {"13 bytes a read", DecodeOptions{13}},
+    {"one row a call, small I/O buffer", DecodeOptions{0, 0, 1}},
+};
+
+TEST(Fixtures, EveryPictureMatchesItsReference) {
+  const std::vector<std::string> names = FixturePictures();
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    if (IsCompressedQuickTime(name)) continue;  // checked below
+    const std::vector<uint8_t> file = ReadFileBytes(FixturePath(name));
+    RgbImage want;
+    ASSERT_TRUE(ReadReference(name, want)) << name;
+    for (const ReadingMode& mode : kModes) {
+      SCOPED_TRACE(name + ", " + mode.name);
+      const DecodeResult result = DecodePicture(file, mode.options);
+      ASSERT_EQ(result.openStatus, PictStatus::kSuccess) << StatusText(result.openStatus);
+      ASSERT_EQ(result.rowsStatus, PictStatus::kSuccess) << StatusText(result.rowsStatus);
+      EXPECT_TRUE(SameImage(RowsAsImage(result), want));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Its pixels sit in a compressed QuickTime opcode; the opcode after it is
+// a black placeholder. Refused rather than delivered as a black picture.
+TEST(Fixtures, CompressedQuickTimePictureIsRefused) {
+  for (const uint32_t chunk : {0u, 1u, 7u}) {
+    SCOPED_TRACE(chunk);
+    const DecodeResult result =
+        DecodePicture(ReadFileBytes(FixturePath("im-jpeg-37x23.pct")), DecodeOptions{chunk});
+    EXPECT_EQ(result.openStatus, PictStatus::kDataFailure) << StatusText(result.openStatus);
+  }
+}
+
+}  // namespace
