@@ -1,0 +1,113 @@
+#include "pict/encode/encode_setup.h"
+
+#include "pict/common/conversions.h"
+
+namespace {
+
+constexpr uint32_t kMinimumIoBuffer = 0x1000;  // room for every picture header
+
+struct DepthLayout {
+  uint8_t bits;  // bits per pixel of a stored row
+  uint8_t componentSize;
+  uint8_t componentCount;
+};
+
+// The stored layout of each picture kind the encoder writes, or false for a
+// class or depth it cannot write.
+bool LayoutFor(int16_t colourClass, int16_t bitsPerPixel, DepthLayout& layout) {
+  switch (colourClass) {
+    case kPictClassBilevel:
+      layout = {1, 1, 1};
+      return true;
+    case kPictClassIndexed:
+      if (bitsPerPixel == 8) {
+        layout = {8, 8, 1};
+        return true;
+      }
+      if (bitsPerPixel == 4) {
+        layout = {4, 4, 1};
+        return true;
+      }
+      return false;
+    case kPictClassDirect:
+      layout = {24, 8, 3};
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsKnownClass(int16_t colourClass) {
+  return colourClass == kPictClassBilevel || colourClass == kPictClassIndexed ||
+         colourClass == kPictClassDirect;
+}
+
+}  // namespace
+
+PictStatus PictEncodeQuerySizes(PictCodecBlock* block) {
+  if (block == nullptr) return PictStatus::kMissingArgument;
+  if (block->rowBytes == 0) return PictStatus::kMissingArgument;
+  if (!IsKnownClass(block->colourClass)) return PictStatus::kBadColourClass;
+
+  const uint32_t rowMinimum = PictRowMinimum(block->rowBytes);
+  block->ioBufferSize = rowMinimum < kMinimumIoBuffer ? kMinimumIoBuffer : rowMinimum;
+  block->rowBufferSize = block->rowBytes;
+  block->stateSize = kPictEncodeStateBytes;
+  if (block->colourClass == kPictClassDirect) block->stateSize += block->rowBytes;
+  block->paletteSize = kPictPaletteBytes;
+  return PictStatus::kSuccess;
+}
+
+PictStatus PictEncodeBegin(PictCodecBlock* block) {
+  if (block == nullptr) return PictStatus::kMissingArgument;
+  if (block->rowBuffer == nullptr) return PictStatus::kNullBuffer;
+  if (block->rowBufferSize == 0) return PictStatus::kMissingArgument;
+  if (block->ioBuffer == nullptr) return PictStatus::kNullBuffer;
+  if (block->ioBufferSize == 0) return PictStatus::kMissingArgument;
+  if (block->stateBuffer == nullptr) return PictStatus::kNullBuffer;
+  if (block->stateSize < kPictEncodeStateBytes) return PictStatus::kMissingArgument;
+  if (block->width == 0) return PictStatus::kZeroWidth;
+  if (block->height == 0) return PictStatus::kMissingArgument;
+  if (block->rowBytes == 0) return PictStatus::kMissingArgument;
+  if (block->ioBufferSize < PictRowMinimum(block->rowBytes)) return PictStatus::kIoBufferTooSmall;
+  DepthLayout layout{};
+  if (!LayoutFor(block->colourClass, block->bitsPerPixel, layout)) {
+    return PictStatus::kBadColourClass;
+  }
+  // The pixel conversion of a direct-colour row works in a scratch row after
+  // the record; a state buffer without it would be overrun.
+  if (block->colourClass == kPictClassDirect &&
+      block->stateSize - kPictEncodeStateBytes < block->rowBytes) {
+    return PictStatus::kMissingArgument;
+  }
+
+  auto* state = reinterpret_cast<PictEncodeState*>(block->stateBuffer);
+  *state = PictEncodeState{};
+  state->headerPending = 1;
+  PictPictureDesc& picture = state->picture;
+  // At most 24 x 65535 bits: no overflow in 32 bits.
+  picture.storedRowBytes = (uint32_t{layout.bits} * block->width + 7) / 8;
+  picture.totalBytes = picture.storedRowBytes * block->height;  // never read again
+  picture.width = block->width;
+  picture.height = block->height;
+  picture.hRes = static_cast<int32_t>(static_cast<uint32_t>(block->xRes) << 16);
+  picture.vRes = static_cast<int32_t>(static_cast<uint32_t>(block->yRes) << 16);
+  picture.componentSize = layout.componentSize;
+  picture.componentCount = layout.componentCount;
+  picture.colourClass = static_cast<uint8_t>(block->colourClass);
+
+  // Every class needs the palette buffer, direct colour included.
+  if (block->paletteBuffer == nullptr || block->paletteSize < kPictPaletteBytes) {
+    return PictStatus::kBadPaletteBuffer;
+  }
+  uint8_t* palette = block->paletteBuffer;
+  if ((block->flags & PictFlagPalettePlanar) == 0 &&
+      InterleavedToPlanar(palette, palette, nullptr, 256, kPictPaletteBytes, 1, 0) == 0) {
+    return PictStatus::kDataFailure;
+  }
+  const bool bgr = (block->flags & PictFlagPaletteBGR) != 0;
+  picture.redPlane = palette + (bgr ? 512 : 0);
+  picture.greenPlane = palette + 256;
+  picture.bluePlane = palette + (bgr ? 0 : 512);
+  return PictStatus::kSuccess;
+}

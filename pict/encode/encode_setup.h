@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+#include "pict/common/codec_block.h"
+#include "pict/common/status.h"
+
+// The encoder's record at the start of the block's state buffer. For a
+// direct-colour picture one row of `rowBytes` bytes follows it: the work area
+// of the in-place conversion of pixel rows to component planes.
+struct PictEncodeState {
+  uint8_t headerPending;  // 1 from PictEncodeBegin until the first PictEncodeRows
+  // Unused; keeps the record the size of the decoder's and `picture` at the
+  // same offset in both, so one state size serves either direction.
+  uint32_t reserved[3];
+  PictPictureDesc picture;
+};
+
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(PictEncodeState) == 68, "encoder state layout");
+#endif
+
+constexpr uint32_t kPictEncodeStateBytes = sizeof(PictEncodeState);
+
+// The scratch row of a direct-colour picture, right after the record.
+inline uint8_t* PictEncodeScratchRow(PictCodecBlock* block) {
+  return block->stateBuffer + kPictEncodeStateBytes;
+}
+
+// Sets the minimum sizes of the four buffers from `rowBytes` and
+// `colourClass`; touches no other field.
+PictStatus PictEncodeQuerySizes(PictCodecBlock* block);
+
+// Validates the block, fills the state and turns the palette buffer into
+// three planes (unless the caller gives planes). Writes nothing to the file.
+// Runs once per picture: the palette conversion is not idempotent, and the
+// state keeps addresses into the palette buffer until PictEncodeEnd.
+PictStatus PictEncodeBegin(PictCodecBlock* block);
