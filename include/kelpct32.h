@@ -20,12 +20,11 @@
 #define KELPCT_CALL
 #endif
 
-#if defined(KELPCT_BUILDING_PLUGIN)
-#if defined(_WIN32)
-#define KELPCT_API __declspec(dllexport)
-#else
+/* The module-definition file plugin/kelpct32.def is the one list of exports
+ * and ordinals; the Windows build exports through it alone, and natively the
+ * library's symbol list is derived from it. */
+#if defined(KELPCT_BUILDING_PLUGIN) && !defined(_WIN32)
 #define KELPCT_API __attribute__((visibility("default")))
-#endif
 #else
 #define KELPCT_API
 #endif
@@ -104,7 +103,9 @@ typedef struct CapabilityRecord {
  * anything else to stop the transfer. */
 typedef int32_t(KELPCT_CALL* WaitingCallback)(int32_t minimum, int32_t maximum, int32_t position);
 
-/* Fixed answers: these entries do no work. */
+/* Fixed answers: these entries do no work and return 0 (kelSetReadOption
+ * returns nothing). kelIsCorrectHeader and kelSetSaveOption are one entry
+ * point, as are kelNeedSaveOption and kelNeedReadOption. */
 KELPCT_API int32_t KELPCT_CALL kelSavePalette(int32_t unused1, int32_t unused2);
 KELPCT_API int32_t KELPCT_CALL kelSaveData(int32_t unused1, int32_t unused2, int32_t unused3,
                                            int32_t unused4);
@@ -114,7 +115,8 @@ KELPCT_API int32_t KELPCT_CALL kelNeedSaveOption(void);
 KELPCT_API int32_t KELPCT_CALL kelNeedReadOption(void);
 KELPCT_API void KELPCT_CALL kelSetReadOption(int32_t unused);
 
-/* Copies the 44-byte capability record to `destination`; returns 1. */
+/* Copies the 44-byte capability record to `destination`, which the host
+ * owns, and returns 1; a null destination gets nothing and 0. */
 KELPCT_API int32_t KELPCT_CALL kelGetCap(void* destination);
 
 /* Registers the progress callback (null unregisters); returns `callback`. A

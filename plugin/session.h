@@ -1,0 +1,63 @@
+#pragma once
+// The plug-in's one global state. It lives as long as the library is loaded
+// and has no start or end of its own: each reading or saving entry sets the
+// fields it needs. Every buffer an entry allocates is recorded here and
+// given back by ReleaseSessionBuffers.
+#include <cstdint>
+
+#include "kelpct32.h"
+#include "pict/common/codec_block.h"
+#include "platform/platform.h"
+
+struct PluginSession {
+  // Files.
+  PlatFile readHandle;    // what FileReadProc reads; set by the reading entries
+  PlatFile writeHandle;   // what the encoder writes to; set by kelSaveHeader
+  PlatHandle simpleFile;  // kelOpenFile's file; PlatInvalidHandle() while none is open
+  int32_t infoPending;    // set by kelGetImageInfo, cleared by the next portion read
+
+  // Codec.
+  PictCodecBlock decoderBlock;
+  PictCodecBlock encoderBlock;
+  // Buffers of whichever block is in use; each null while not held, locked
+  // while held, its address then in the block.
+  PlatMemory rowBufferHandle;
+  PlatMemory stateHandle;
+  PlatMemory ioHandle;
+  PlatMemory paletteHandle;
+
+  // Geometry of the current picture.
+  uint32_t imageWidth;       // pixels
+  uint32_t imageHeight;      // rows
+  int16_t hostBitsPerPixel;  // of the host's rows: 1, 4, 8 or 24
+  uint32_t hostStride;       // bytes between two rows of the host's storage
+  uint32_t codecRowBytes;    // bytes of one row in the block's row buffer
+  int32_t saveKind;          // type code (0 to 3) of the picture being saved
+
+  // Host storage of the running transfer.
+  const TransferDesc* activeTransfer;
+  uint8_t* hostBase;            // where rows are read into
+  const uint8_t* saveBase;      // where rows are saved from
+  PlatMemory lockedHostHandle;  // the host's block while locked by us; never freed here
+  int32_t bitsOffset;           // of the rows inside the host's storage
+  uint32_t rowsDone;            // rows transferred so far
+
+  // Progress.
+  WaitingCallback waitingCallback;  // null when none is registered
+  int32_t progressMin;
+  int32_t progressMax;
+  bool progressOn;  // the running transfer reports progress
+  bool cancelled;   // the host asked to stop; no file bytes move while set
+};
+
+// The state at load: everything zero, null or false but simpleFile (no
+// file) and infoPending (1).
+PluginSession LoadTimeSession();
+
+extern PluginSession pluginSession;
+
+// Unlocks and frees every buffer the session holds, then unlocks (never
+// frees) the host's locked block, forgetting each handle. The codec blocks
+// are left alone: their buffer addresses go stale, and whoever uses a block
+// again fills it afresh first.
+void ReleaseSessionBuffers();

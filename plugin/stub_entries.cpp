@@ -1,0 +1,36 @@
+// Entries of the table that do no work: their answers are fixed and they
+// touch no state. Two pairs share one entry point each, under both names.
+#include "kelpct32.h"
+
+int32_t KELPCT_CALL kelSavePalette(int32_t, int32_t) {
+  return 0;
+}
+
+int32_t KELPCT_CALL kelSaveData(int32_t, int32_t, int32_t, int32_t) {
+  return 0;
+}
+
+int32_t KELPCT_CALL kelIsCorrectHeader(int32_t) {
+  return 0;
+}
+
+int32_t KELPCT_CALL kelNeedSaveOption(void) {
+  return 0;
+}
+
+void KELPCT_CALL kelSetReadOption(int32_t) {}
+
+// The alias names the symbol behind the entry: stdcall symbols on 32-bit
+// Windows carry the bytes of their arguments.
+#if defined(_WIN32) && !defined(_WIN64)
+#define KELPCT_ENTRY_SYMBOL(name, argumentBytes) #name "@" #argumentBytes
+#else
+#define KELPCT_ENTRY_SYMBOL(name, argumentBytes) #name
+#endif
+
+extern "C" {
+int32_t KELPCT_CALL kelSetSaveOption(int32_t)
+    __attribute__((alias(KELPCT_ENTRY_SYMBOL(kelIsCorrectHeader, 4)), nothrow));
+int32_t KELPCT_CALL kelNeedReadOption(void)
+    __attribute__((alias(KELPCT_ENTRY_SYMBOL(kelNeedSaveOption, 0)), nothrow));
+}

@@ -1,0 +1,22 @@
+# cmake -DLIBRARY=lib.so -DNM=nm -DEXPECTED=a,b,c -P check_exports.cmake
+# Fails unless the library's defined dynamic symbols are exactly EXPECTED.
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND "${NM}" -D --defined-only --format=posix "${LIBRARY}"
+  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${out}")
+set(have "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ ]+) ")
+    list(APPEND have "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+string(REPLACE "," ";" want "${EXPECTED}")
+list(SORT have)
+list(SORT want)
+if(NOT have STREQUAL want)
+  message(FATAL_ERROR "exported symbols differ\n have: ${have}\n want: ${want}")
+endif()
+message(STATUS "exports: ${have}")
