@@ -275,7 +275,7 @@ PictStatus ParsePixelOpcode(Window& w, const HeaderOpcode& header, uint16_t opco
   // picture that the header opcode's source rectangle describes in full.
   if (opcode == kOpDirectBitsRect && header.extended && header.source.left == bounds.left &&
       header.source.right == bounds.right && header.source.top == bounds.top &&
-      header.source.bottom > bounds.bottom) {
+      bounds.bottom > bounds.top && header.source.bottom > bounds.bottom) {
     picture->height = header.source.bottom - header.source.top;
   }
 

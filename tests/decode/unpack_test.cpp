@@ -1,0 +1,285 @@
+#include "pict/decode/unpack.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/decode/picture_builder.h"
+
+namespace {
+
+struct Unpacked {
+  RowTransfer transfer;
+  PictPictureDesc picture;
+  Bytes out;  // the destination area, sentinel bytes 0xEE beyond capacity
+};
+
+constexpr uint32_t kSentinel = 64;
+
+PictPictureDesc Picture(uint32_t storedRowBytes, int32_t height, int32_t bandRows = -1) {
+  PictPictureDesc picture{};
+  picture.storedRowBytes = storedRowBytes;
+  picture.width = static_cast<int32_t>(storedRowBytes);
+  picture.height = height;
+  picture.bandRows = bandRows < 0 ? height : bandRows;
+  picture.packed = 1;
+  picture.colourClass = kPictClassIndexed;
+  return picture;
+}
+
+Unpacked Unpack(const Bytes& input, uint32_t sourceLength, uint32_t capacity,
+                PictPictureDesc picture) {
+  Unpacked u{};
+  u.picture = picture;
+  u.out.assign(capacity + kSentinel, 0xEE);
+  u.transfer.source = input.data();
+  u.transfer.sourceLength = sourceLength;
+  u.transfer.destination = u.out.data();
+  u.transfer.destinationCapacity = capacity;
+  EXPECT_EQ(PictUnpackRows(&u.transfer, &u.picture), PictStatus::kSuccess);
+  for (uint32_t i = capacity; i < u.out.size(); ++i) {
+    EXPECT_EQ(u.out[i], 0xEE) << "written past the capacity at " << i;
+  }
+  return u;
+}
+
+// Five rows of 10 bytes, each the count 11, the flag-counter 9, 10 bytes.
+Bytes FiveRows() {
+  Bytes input;
+  for (uint8_t r = 0; r < 5; ++r) {
+    input.insert(input.end(), {11, 9});
+    for (uint8_t i = 0; i < 10; ++i) input.push_back(static_cast<uint8_t>(r * 16 + i));
+  }
+  return input;
+}
+
+TEST(Unpack, RowsStopAtTheInputTheRoomAndTheBand) {
+  const Bytes input = FiveRows();
+  const struct {
+    const char* name;
+    uint32_t sourceLength;
+    uint32_t capacity;
+    int32_t bandRows;
+    uint32_t wantRows;
+  } cases[] = {
+      {"all the input", 60, 1000, 5, 5},
+      {"last row one byte short", 59, 1000, 5, 4},
+      {"two rows of room and a half", 60, 25, 5, 2},
+      {"band of three", 60, 1000, 3, 3},
+      {"one byte", 1, 1000, 5, 0},
+  };
+  for (const auto& c : cases) {
+    const Unpacked u = Unpack(input, c.sourceLength, c.capacity, Picture(10, 5, c.bandRows));
+    EXPECT_EQ(u.transfer.rows, c.wantRows) << c.name;
+    EXPECT_EQ(u.transfer.consumed, 12 * c.wantRows) << c.name;
+    EXPECT_EQ(u.transfer.produced, 10 * c.wantRows) << c.name;
+    EXPECT_EQ(u.picture.bandRowsDone, c.wantRows) << c.name;
+    for (uint32_t r = 0; r < c.wantRows; ++r) {
+      EXPECT_EQ(u.out[10 * r + 9], r * 16 + 9) << c.name << " row " << r;
+    }
+  }
+}
+
+// Packets of one row, unpacked into a row of `row` bytes: what comes out.
+struct PacketCase {
+  const char* name;
+  Bytes packets;
+  uint32_t row;
+  Bytes want;
+};
+
+TEST(Unpack, Packets) {
+  Bytes literal128 = {127};
+  Bytes want128;
+  for (int i = 0; i < 128; ++i) {
+    literal128.push_back(static_cast<uint8_t>(i));
+    want128.push_back(static_cast<uint8_t>(i));
+  }
+  const PacketCase cases[] = {
+      {"run of 129 from -128", {0x80, 65}, 129, Bytes(129, 65)},
+      {"run of 128 from -127", {0x81, 65}, 128, Bytes(128, 65)},
+      {"run of 2 from -1", {0xFF, 7, 0x00, 8}, 3, {7, 7, 8}},
+      {"literal of 128", literal128, 128, want128},
+      // Damaged rows: never more than the row, the rest black.
+      {"run past the row is cut", {0x81, 65}, 10, Bytes(10, 65)},
+      {"literal past the row is cut", {9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 4, {1, 2, 3, 4}},
+      {"literal past the row's bytes", {9, 1, 2}, 4, {1, 2, 0, 0}},
+      {"run without its byte", {2, 1, 2, 3, 0xFE}, 5, {1, 2, 3, 0, 0}},
+      {"packets end early", {0xFE, 5}, 6, {5, 5, 5, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    PictureBuilder rows;
+    rows.bytes.clear();
+    rows.PackedRow(c.packets, c.row > 250);
+    rows.bytes.push_back(0xFF);  // not part of the row
+    const Unpacked u = Unpack(rows.bytes, rows.size(), c.row, Picture(c.row, 1));
+    EXPECT_EQ(u.transfer.rows, 1u) << c.name;
+    EXPECT_EQ(u.transfer.consumed, rows.size() - 1) << c.name;
+    EXPECT_EQ(Bytes(u.out.begin(), u.out.begin() + c.row), c.want) << c.name;
+  }
+}
+
+TEST(Unpack, CountWidth) {
+  // 250 bytes a row: 1-byte counts; 251 and more: 2-byte counts.
+  for (const uint32_t row : {250u, 251u, 300u}) {
+    PictureBuilder rows;
+    rows.bytes.clear();
+    Bytes plain(row);
+    for (uint32_t i = 0; i < row; ++i) plain[i] = static_cast<uint8_t>(i * 13);
+    Bytes packets;
+    for (uint32_t i = 0; i < row; i += 128) {
+      const uint32_t n = row - i < 128 ? row - i : 128;
+      packets.push_back(static_cast<uint8_t>(n - 1));
+      packets.insert(packets.end(), plain.begin() + i, plain.begin() + i + n);
+    }
+    for (int r = 0; r < 3; ++r) rows.PackedRow(packets, row > 250);
+    const Unpacked u = Unpack(rows.bytes, rows.size(), 3 * row, Picture(row, 3));
+    EXPECT_EQ(u.transfer.rows, 3u) << row;
+    EXPECT_EQ(u.transfer.consumed, rows.size()) << row;
+    EXPECT_EQ(Bytes(u.out.begin() + 2 * row, u.out.begin() + 3 * row), plain) << row;
+  }
+  // Three rows of 300 incompressible bytes: 2 + 303 bytes each.
+  PictureBuilder wide;
+  wide.bytes.clear();
+  for (int r = 0; r < 3; ++r) wide.PackedRow(PackBits(Bytes(300, 0)), true);
+  EXPECT_EQ(Unpack(wide.bytes, wide.size(), 900, Picture(300, 3)).transfer.produced, 900u);
+}
+
+// Where counts are one byte wide, a first byte 0 starts a 2-byte count:
+// common writers use them from 201 bytes a row on.
+TEST(Unpack, ZeroCountByteStartsATwoByteCount) {
+  Bytes input;
+  for (uint8_t r = 0; r < 3; ++r) {
+    input.insert(input.end(), {0, 11, 9});
+    for (uint8_t i = 0; i < 10; ++i) input.push_back(static_cast<uint8_t>(r * 16 + i));
+  }
+  const Unpacked u = Unpack(input, static_cast<uint32_t>(input.size()), 30, Picture(10, 3));
+  EXPECT_EQ(u.transfer.rows, 3u);
+  EXPECT_EQ(u.transfer.consumed, 39u);
+  EXPECT_EQ(u.out[29], 2 * 16 + 9);
+
+  // A 2-byte count of 0 is an empty, damaged row: black, and the next row
+  // is read from after the count.
+  const Bytes empty = {0, 0, 2, 0xFE, 4};
+  const Unpacked e = Unpack(empty, 5, 6, Picture(3, 2));
+  EXPECT_EQ(e.transfer.rows, 2u);
+  EXPECT_EQ(Bytes(e.out.begin(), e.out.begin() + 6), Bytes({0, 0, 0, 4, 4, 4}));
+}
+
+TEST(Unpack, SixteenBitPixels) {
+  sixteenBitPixels = 1;
+  const std::vector<uint16_t> pixels = {0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x8000,
+                                        0x4210, 0x0001, 0x0020, 0x0400, 0xFFFF};
+  PictureBuilder rows;
+  rows.bytes.clear();
+  rows.PackedRow(PackBits16(pixels), false).PackedRow({0xFD, 0x7C, 0x00}, false);
+  PictPictureDesc picture = Picture(20, 2);
+  picture.colourClass = kPictClassDirect;
+  picture.width = 10;
+  // One widened row of room: one row a call.
+  const Unpacked one = Unpack(rows.bytes, rows.size(), 30, picture);
+  EXPECT_EQ(one.transfer.rows, 1u);
+  EXPECT_EQ(one.transfer.produced, 30u);
+  const Bytes want = {0xF8, 0,    0,    0, 0xF8, 0, 0, 0, 0xF8, 0xF8, 0xF8, 0xF8, 0,    0,    0,
+                      0x80, 0x80, 0x80, 0, 0,    8, 0, 8, 0,    8,    0,    0,    0xF8, 0xF8, 0xF8};
+  EXPECT_EQ(Bytes(one.out.begin(), one.out.begin() + 30), want);
+  // A run of 4 pixels in a row of 10: the rest black.
+  const Unpacked both = Unpack(rows.bytes, rows.size(), 60, picture);
+  ASSERT_EQ(both.transfer.rows, 2u);
+  EXPECT_EQ(both.out[30 + 9], 0xF8);
+  EXPECT_EQ(both.out[30 + 12], 0);
+  sixteenBitPixels = 0;
+}
+
+TEST(Unpack, AlphaPlaneIsDropped) {
+  // Four planes of 3 pixels, alpha first; the row delivered is the last three.
+  const Bytes planes = {0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  PictureBuilder rows;
+  rows.bytes.clear();
+  rows.PackedRow(PackBits(planes), false);
+  PictPictureDesc picture = Picture(9, 1);
+  picture.colourClass = kPictClassDirect;
+  picture.componentCount = 4;
+  picture.width = 3;
+  const Unpacked u = Unpack(rows.bytes, rows.size(), 9, picture);
+  ASSERT_EQ(u.transfer.rows, 1u);
+  EXPECT_EQ(Bytes(u.out.begin(), u.out.begin() + 9), Bytes(planes.begin() + 3, planes.end()));
+}
+
+TEST(Unpack, PlainRows) {
+  const Bytes input(95, 3);
+  PictPictureDesc picture = Picture(10, 20);
+  picture.packed = 0;
+  Unpacked u = Unpack(input, 95, 1000, picture);
+  EXPECT_EQ(u.transfer.rows, 9u);
+  EXPECT_EQ(u.transfer.consumed, 90u);
+  EXPECT_EQ(u.transfer.produced, 90u);
+  EXPECT_EQ(u.picture.bandRowsDone, 0u);
+  u = Unpack(input, 95, 33, picture);
+  EXPECT_EQ(u.transfer.rows, 3u);
+}
+
+Bytes BandHeader(int top, int bottom, bool pad) {
+  PictureBuilder header;
+  header.bytes.clear();
+  if (pad) header.bytes.push_back(0);
+  header.Word(0x009A).Long(0xFF).Word(0x8000 | 40).PixMap(0, 10, 16, 32, 3, 8);
+  for (int i = 0; i < 4; ++i) header.bytes[(pad ? 1 : 0) + 8 + i] = 0;
+  header.bytes[(pad ? 1 : 0) + 9] = static_cast<uint8_t>(top);
+  header.bytes[(pad ? 1 : 0) + 13] = static_cast<uint8_t>(bottom);
+  return header.SourceDestMode(bottom - top, 10).bytes;
+}
+
+TEST(Unpack, BandHeaders) {
+  const Bytes rows = FiveRows();
+  const struct {
+    const char* name;
+    bool pad;
+    uint32_t bandRowsDone;
+    uint32_t cutFromHeader;  // header bytes left out of sourceLength
+    uint16_t opcode;
+    uint32_t wantSkipped;
+  } cases[] = {
+      {"next band", false, 2, 0, 0x009A, 70},
+      {"next band after a pad byte", true, 2, 0, 0x009A, 71},
+      {"band not complete", false, 1, 0, 0x009A, 0},
+      {"header not all there", false, 2, 70 + 36 - 69, 0x009A, 0},
+      {"pad and header not all there", true, 2, 71 + 36 - 70, 0x009A, 0},
+      {"not a band header", false, 2, 0, 0x0098, 0},
+  };
+  for (const auto& c : cases) {
+    Bytes input = BandHeader(2, 5, c.pad);
+    input[c.pad ? 2 : 1] = static_cast<uint8_t>(c.opcode);
+    input.insert(input.end(), rows.begin(), rows.begin() + 36);
+    PictPictureDesc picture = Picture(10, 5, 2);
+    picture.bandRowsDone = c.bandRowsDone;
+    const uint32_t length = static_cast<uint32_t>(input.size()) - c.cutFromHeader;
+    EXPECT_EQ(PictSkipBandHeader(input.data(), length, &picture), c.wantSkipped) << c.name;
+    if (c.wantSkipped != 0) {
+      EXPECT_EQ(picture.bandRows, 3) << c.name;
+      EXPECT_EQ(picture.bandRowsDone, 0u) << c.name;
+    }
+    // The unpacker skips the header itself and makes the band's rows; a
+    // complete band without a whole header after it ends the run. (An
+    // incomplete band reads on as rows, checked above.)
+    if (c.bandRowsDone != 2) continue;
+    picture = Picture(10, 5, 2);
+    picture.bandRowsDone = c.bandRowsDone;
+    const Unpacked u = Unpack(input, length, 1000, picture);
+    const uint32_t wantRows = c.wantSkipped != 0 ? 3 : 0;
+    EXPECT_EQ(u.transfer.rows, wantRows) << c.name;
+    EXPECT_EQ(u.transfer.consumed, c.wantSkipped + 12 * wantRows) << c.name;
+  }
+}
+
+TEST(Unpack, UnpackBitsMovesBothPositions) {
+  const Bytes packets = {0xFE, 9, 1, 5, 6, 0x00, 7};
+  const uint8_t* in = packets.data();
+  Bytes out(8, 0xEE);
+  uint8_t* o = out.data();
+  // Skipping the first two units, as for an alpha plane.
+  EXPECT_TRUE(UnpackBitsBytes(&in, packets.data() + packets.size(), &o, 3, 2));
+  EXPECT_EQ(o - out.data(), 3);
+  EXPECT_EQ(in - packets.data(), 5);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Bytes({9, 5, 6, 0xEE}));
+}
+
+}  // namespace
