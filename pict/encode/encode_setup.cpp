@@ -4,7 +4,11 @@
 
 namespace {
 
-constexpr uint32_t kMinimumIoBuffer = 0x1000;  // room for every picture header
+constexpr uint32_t kMinimumIoBuffer = 0x1000;   // room for every picture header
+constexpr uint32_t kLargestPackedRow = 0xFFFF;  // what a two-byte row count holds
+static_assert(PictRowMinimum(3 * kPictLargestDirectWidth) <= kLargestPackedRow &&
+                  PictRowMinimum(3 * (kPictLargestDirectWidth + 1)) > kLargestPackedRow,
+              "widest direct-colour row");
 
 struct DepthLayout {
   uint8_t bits;  // bits per pixel of a stored row
@@ -81,12 +85,21 @@ PictStatus PictEncodeBegin(PictCodecBlock* block) {
     return PictStatus::kMissingArgument;
   }
 
+  // At most 24 x 65535 bits: no overflow in 32 bits.
+  const uint32_t storedRowBytes = (uint32_t{layout.bits} * block->width + 7) / 8;
+  // What the file cannot hold: bounds are signed 16-bit coordinates, and a
+  // packed row's count field is 16 bits, too short for an incompressible
+  // direct-colour row wider than 21675 pixels.
+  if (block->width > kPictLargestSide || block->height > kPictLargestSide ||
+      PictRowMinimum(storedRowBytes) > kLargestPackedRow) {
+    return PictStatus::kDataFailure;
+  }
+
   auto* state = reinterpret_cast<PictEncodeState*>(block->stateBuffer);
   *state = PictEncodeState{};
   state->headerPending = 1;
   PictPictureDesc& picture = state->picture;
-  // At most 24 x 65535 bits: no overflow in 32 bits.
-  picture.storedRowBytes = (uint32_t{layout.bits} * block->width + 7) / 8;
+  picture.storedRowBytes = storedRowBytes;
   picture.totalBytes = picture.storedRowBytes * block->height;  // never read again
   picture.width = block->width;
   picture.height = block->height;

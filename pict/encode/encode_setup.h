@@ -30,8 +30,14 @@ inline uint8_t* PictEncodeScratchRow(PictCodecBlock* block) {
 // `colourClass`; touches no other field.
 PictStatus PictEncodeQuerySizes(PictCodecBlock* block);
 
+// Widest and tallest picture the file format holds, and the widest direct-
+// colour picture whose rows fit their 16-bit count whatever they hold.
+constexpr uint32_t kPictLargestSide = 32767;
+constexpr uint32_t kPictLargestDirectWidth = 21675;
+
 // Validates the block, fills the state and turns the palette buffer into
 // three planes (unless the caller gives planes). Writes nothing to the file.
+// A picture larger than the limits above is refused with kDataFailure.
 // Runs once per picture: the palette conversion is not idempotent, and the
 // state keeps addresses into the palette buffer until PictEncodeEnd.
 PictStatus PictEncodeBegin(PictCodecBlock* block);

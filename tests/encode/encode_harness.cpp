@@ -36,6 +36,7 @@ PictStatus StartEncoder(Encoder& encoder, const EncoderSpec& spec,
   PictStatus status = PictEncodeQuerySizes(&block);
   if (status != PictStatus::kSuccess) return status;
   if (spec.ioSize != 0) block.ioBufferSize = spec.ioSize;
+  if (block.ioBufferSize < spec.ioAtLeast) block.ioBufferSize = spec.ioAtLeast;
   const uint32_t chunkRows = spec.chunkRows != 0 ? spec.chunkRows : spec.height;
   block.rowBufferSize = block.rowBytes * chunkRows;
   encoder.rows.assign(block.rowBufferSize, 0);
@@ -66,6 +67,28 @@ PictStatus EncodeRowsAndEnd(Encoder& encoder, const std::vector<uint8_t>& pixels
   }
   const PictStatus end = PictEncodeEnd(&block);
   return result != PictStatus::kSuccess ? result : end;
+}
+
+EncoderSpec PluginSpec(int16_t colourClass, int16_t bitsPerPixel, uint16_t width, uint16_t height) {
+  EncoderSpec spec;
+  spec.colourClass = colourClass;
+  spec.bitsPerPixel = bitsPerPixel;
+  spec.width = width;
+  spec.height = height;
+  spec.flags = PictFlagPixelsBGR;
+  spec.rowBytes = StoredRowBytes(spec);
+  if (colourClass == kPictClassIndexed && bitsPerPixel == 4) spec.rowBytes += spec.rowBytes % 2;
+  spec.ioAtLeast = 65535;
+  spec.chunkRows = std::max<uint32_t>(1, 65535 / spec.rowBytes);
+  return spec;
+}
+
+std::vector<uint8_t> EncodePicture(const EncoderSpec& spec, const std::vector<uint8_t>& palette,
+                                   const std::vector<uint8_t>& pixels) {
+  Encoder e;
+  if (StartEncoder(e, spec, palette) != PictStatus::kSuccess) return {};
+  if (EncodeRowsAndEnd(e, pixels) != PictStatus::kSuccess) return {};
+  return e.writer.bytes;
 }
 
 uint32_t UnpackForTest(const uint8_t* packets, uint32_t available, uint32_t length, uint8_t* out) {

@@ -20,6 +20,7 @@ struct EncoderSpec {
   uint16_t xRes = 72;
   uint16_t yRes = 72;
   uint32_t ioSize = 0;     // 0: what PictEncodeQuerySizes asks for
+  uint32_t ioAtLeast = 0;  // raises the queried size, as the plug-in does to 65535
   uint32_t chunkRows = 0;  // rows the row buffer holds; 0: all of the picture
 };
 
@@ -47,6 +48,15 @@ PictStatus StartEncoder(Encoder& encoder, const EncoderSpec& spec,
 // Feeds `pixels` (height rows, `rowBytes` apart) chunk by chunk, then ends
 // the picture. Returns the first failing status.
 PictStatus EncodeRowsAndEnd(Encoder& encoder, const std::vector<uint8_t>& pixels);
+
+// The block the plug-in's save side makes: rows of whole bytes (4-bit rows
+// rounded up to an even count), an I/O buffer of at least 65535 bytes and a
+// row buffer of as many rows as fit in 65535 bytes.
+EncoderSpec PluginSpec(int16_t colourClass, int16_t bitsPerPixel, uint16_t width, uint16_t height);
+
+// Encodes a whole picture; empty on any failure.
+std::vector<uint8_t> EncodePicture(const EncoderSpec& spec, const std::vector<uint8_t>& palette,
+                                   const std::vector<uint8_t>& pixels);
 
 // Reads back the stored rows of a file we wrote: `rows` rows of
 // `storedRowBytes` bytes from `headerLength`, plain or packed with the

@@ -206,7 +206,7 @@ TEST(WriteHeader, FrameAndResolution) {
        2},
       {"bilevel 32767 wide rounds up to 32768", kPictClassBilevel, 1, 32767, 1, 72, 72, 1, 32767,
        72, 72},
-      {"highest resolution", kPictClassIndexed, 8, 65535, 65535, 65535, 65535, 72, 72, 65535,
+      {"highest resolution", kPictClassIndexed, 8, 32767, 32767, 65535, 65535, 35, 35, 65535,
        65535},
   };
   for (const FrameCase& c : cases) {
@@ -243,7 +243,7 @@ TEST(WriteHeader, DirectRowBytesFieldPastFifteenBits) {
   const struct {
     uint16_t width;
     uint16_t field;
-  } cases[] = {{8191, 0xFFFC}, {8192, 0x8000}, {8193, 0x8004}, {10000, 0x9C40}, {32767, 0xFFFC}};
+  } cases[] = {{8191, 0xFFFC}, {8192, 0x8000}, {8193, 0x8004}, {10000, 0x9C40}, {21675, 0xD2AC}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     EncoderSpec spec;

@@ -159,6 +159,34 @@ TEST(EncodeBegin, ChecksInOrder) {
          b.bitsPerPixel = 4;
        },
        PictStatus::kSuccess},
+      {"widest picture",
+       [](PictCodecBlock& b) {
+         b.width = 32767;
+         b.colourClass = kPictClassBilevel;
+       },
+       PictStatus::kSuccess},
+      {"wider than a coordinate holds", [](PictCodecBlock& b) { b.width = 32768; },
+       PictStatus::kDataFailure},
+      {"tallest picture", [](PictCodecBlock& b) { b.height = 32767; }, PictStatus::kSuccess},
+      {"taller than a coordinate holds", [](PictCodecBlock& b) { b.height = 65535; },
+       PictStatus::kDataFailure},
+      {"widest direct-colour row a count holds", [](PictCodecBlock& b) { b.width = 21675; },
+       PictStatus::kSuccess},
+      {"direct-colour row too long for its count", [](PictCodecBlock& b) { b.width = 21676; },
+       PictStatus::kDataFailure},
+      {"8-bit rows up to the widest picture",
+       [](PictCodecBlock& b) {
+         b.width = 32767;
+         b.colourClass = kPictClassIndexed;
+         b.bitsPerPixel = 8;
+       },
+       PictStatus::kSuccess},
+      {"geometry before the palette",
+       [](PictCodecBlock& b) {
+         b.width = 40000;
+         b.paletteBuffer = nullptr;
+       },
+       PictStatus::kDataFailure},
       {"null palette, direct colour too", [](PictCodecBlock& b) { b.paletteBuffer = nullptr; },
        PictStatus::kBadPaletteBuffer},
       {"short palette", [](PictCodecBlock& b) { b.paletteSize = 767; },
