@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,14 @@ TEST(IndependentReaders, DecodeOurFilesExactly) {
   }
   const std::string folder = TempFolder();
   ASSERT_FALSE(folder.empty());
+  // Removed however the test ends.
+  const struct Cleanup {
+    std::string path;
+    ~Cleanup() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } cleanup{folder};
   uint32_t seed = 100;
   for (const ReaderCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +148,6 @@ TEST(IndependentReaders, DecodeOurFilesExactly) {
       EXPECT_TRUE(SameImage(image, p.image));
     }
   }
-  std::system(("rm -rf '" + folder + "'").c_str());
 #endif
 }
 

@@ -75,7 +75,7 @@ TEST(EncodeRows, ChecksInOrder) {
     // The header is still to come.
     e.block() = saved;
     ASSERT_EQ(PictEncodeRows(&e.block()), PictStatus::kSuccess);
-    EXPECT_EQ(e.writer.bytes.size() > HeaderLength(spec), true);
+    EXPECT_GT(e.writer.bytes.size(), HeaderLength(spec));
   }
   EXPECT_EQ(PictEncodeRows(nullptr), PictStatus::kMissingArgument);
 }
