@@ -46,6 +46,10 @@ DecodeResult DecodePicture(const std::vector<uint8_t>& file, const DecodeOptions
     }
     result.rowCounts.push_back(block.rowCount);
     const size_t have = result.rows.size() / block.rowBytes;
+    if (block.rowCount == 0 || block.rowCount > rowCapacity ||
+        block.rowCount > block.height - have) {
+      result.rowCountsValid = false;
+    }
     const size_t take = std::min<size_t>(block.rowCount, block.height - have);
     result.rows.insert(result.rows.end(), rowBuffer.begin(),
                        rowBuffer.begin() + static_cast<long>(take * block.rowBytes));

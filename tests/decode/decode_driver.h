@@ -25,6 +25,9 @@ struct DecodeResult {
   std::vector<uint8_t> palette;     // as the open left it
   std::vector<uint8_t> rows;        // the height's rows, rowBytes each, top first
   std::vector<uint16_t> rowCounts;  // rowCount of every successful call
+  // Every successful call made at least one row, no more than the row
+  // buffer holds and no more than the picture had left.
+  bool rowCountsValid = true;
 };
 
 DecodeResult DecodePicture(const std::vector<uint8_t>& file, const DecodeOptions& options = {});
