@@ -251,8 +251,8 @@ PictStatus ParsePixelOpcode(Window& w, const HeaderOpcode& header, uint16_t opco
     picture->componentCount = componentCount;
     picture->componentSize = componentSize;
     if (componentCount == 1) {
-      if (sixteenBitPixels != 0)
-        return PictStatus::kDataFailure;  // 16-bit pixels need three fields
+      // 16-bit pixels carry three fields: one component makes no sense.
+      if (sixteenBitPixels != 0) return PictStatus::kDataFailure;
       picture->colourClass = kPictClassIndexed;
       // Only depths the palette can index.
       if (componentSize != 1 && componentSize != 2 && componentSize != 4 && componentSize != 8) {
