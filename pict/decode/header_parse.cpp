@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "pict/common/big_endian.h"
-#include "pict/common/byte_cursor.h"
 
 namespace {
 
