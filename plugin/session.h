@@ -14,7 +14,10 @@ struct PluginSession {
   PlatFile readHandle;    // what FileReadProc reads; set by the reading entries
   PlatFile writeHandle;   // what the encoder writes to; set by kelSaveHeader
   PlatHandle simpleFile;  // kelOpenFile's file; PlatInvalidHandle() while none is open
-  int32_t infoPending;    // set by kelGetImageInfo, cleared by the next portion read
+  // FileReadProc reads simpleFile instead of readHandle: set while the
+  // simple reader drives the decoder, cleared by every read by handle.
+  bool readsSimpleFile;
+  int32_t infoPending;  // set by kelGetImageInfo, cleared by the next portion read
 
   // Codec.
   PictCodecBlock decoderBlock;

@@ -1,0 +1,180 @@
+#include "plugin/header_read.h"
+
+#include "pict/decode/decode_open.h"
+#include "plugin/session.h"
+
+namespace {
+
+constexpr uint32_t kIoBufferMinimum = 0xFFFF;  // the row loop reads this much at a time
+constexpr uint16_t kReaderTag = 6;
+
+bool AllocateLocked(PlatMemory& handle, uint32_t size, uint8_t*& address) {
+  handle = PlatMemAlloc(size);
+  if (handle == nullptr) return false;
+  address = static_cast<uint8_t*>(PlatMemLock(handle));
+  return address != nullptr;
+}
+
+// Grows a held buffer, keeping its content. On failure the old handle stays
+// recorded (the system keeps the block) for the release to free.
+bool GrowLocked(PlatMemory& handle, uint32_t size, uint8_t*& address) {
+  PlatMemUnlock(handle);
+  PlatMemory grown = PlatMemReAlloc(handle, size);
+  if (grown == nullptr) return false;
+  handle = grown;
+  address = static_cast<uint8_t*>(PlatMemLock(handle));
+  return address != nullptr;
+}
+
+bool RewindReadFile() {
+  if (pluginSession.readsSimpleFile) return PlatSeekFromStart(pluginSession.simpleFile, 0);
+  return PlatFileRewind(pluginSession.readHandle) == 0;
+}
+
+struct HostType {
+  int16_t typeCode;
+  int16_t bitsPerPixel;  // 0: the picture has no host type
+};
+
+HostType HostTypeOf(const PictCodecBlock& block) {
+  switch (block.colourClass) {
+    case kPictClassDirect:
+      return {1, 24};
+    case kPictClassBilevel:
+      return {0, 1};
+    case kPictClassIndexed:
+      if (block.bitsPerPixel == 8) return {3, 8};
+      // 2-bit rows are widened to 4 bits on their way to the host.
+      if (block.bitsPerPixel == 4 || block.bitsPerPixel == 2) return {2, 4};
+      return {0, 0};
+    default:
+      return {0, 0};
+  }
+}
+
+// The palette buffer holds the picture's colours as red, green, blue
+// triples in index order.
+bool CreateHostPalette(const uint8_t* triples, uint32_t entries, KelPalette* palette) {
+  PlatMemory temporary = PlatMemAlloc(entries * sizeof(PlatPaletteEntry));
+  if (temporary == nullptr) return false;
+  auto* record = static_cast<PlatPaletteEntry*>(PlatMemLock(temporary));
+  if (record == nullptr) {
+    PlatMemFree(temporary);
+    return false;
+  }
+  for (uint32_t j = 0; j < entries; ++j) {
+    record[j] = PlatPaletteEntry{triples[3 * j], triples[3 * j + 1], triples[3 * j + 2], 0};
+  }
+  *palette = PlatCreatePalette(record, entries);
+  PlatMemUnlock(temporary);
+  PlatMemFree(temporary);
+  return true;
+}
+
+int32_t Fail() {
+  ReleaseSessionBuffers();
+  return 0;
+}
+
+}  // namespace
+
+uint32_t FileReadProc(void* buffer, uint32_t count, PictCodecBlock* /*block*/) {
+  if (buffer == nullptr || pluginSession.cancelled) return 0;
+  int32_t got = kPlatFileError;
+  if (pluginSession.readsSimpleFile) {
+    if (pluginSession.simpleFile == PlatInvalidHandle()) return 0;
+    got = PlatReadHandle(pluginSession.simpleFile, buffer, count);
+  } else {
+    if (pluginSession.readHandle == kPlatNoFile) return 0;
+    got = PlatFileRead(pluginSession.readHandle, buffer, count);
+  }
+  return got < 0 ? 0 : static_cast<uint32_t>(got);
+}
+
+int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
+  PluginSession& s = pluginSession;
+  PictCodecBlock& block = s.decoderBlock;
+  ReleaseSessionBuffers();
+
+  // A file that cannot be put back at its start cannot be read twice, and
+  // the pixel read needs that.
+  if (!RewindReadFile()) return Fail();
+  block = PictCodecBlock{};
+  if (PictDecodeQuerySizes(&block) != PictStatus::kSuccess) return Fail();
+  const uint32_t ioAllocated = block.ioBufferSize;
+  const uint32_t stateAllocated = block.stateSize;
+  if (!AllocateLocked(s.ioHandle, ioAllocated, block.ioBuffer)) return Fail();
+  if (!AllocateLocked(s.stateHandle, stateAllocated, block.stateBuffer)) return Fail();
+  if (block.paletteSize != 0 &&
+      !AllocateLocked(s.paletteHandle, block.paletteSize, block.paletteBuffer)) {
+    return Fail();
+  }
+
+  block.readProc = &FileReadProc;
+  if (PictDecodeOpen(&block) != PictStatus::kSuccess) return Fail();
+
+  if (block.ioBufferSize < kIoBufferMinimum) block.ioBufferSize = kIoBufferMinimum;
+  if (block.ioBufferSize > ioAllocated &&
+      !GrowLocked(s.ioHandle, block.ioBufferSize, block.ioBuffer)) {
+    return Fail();
+  }
+  // The state's content is the picture's description: the grown block keeps it.
+  if (block.stateSize > stateAllocated &&
+      !GrowLocked(s.stateHandle, block.stateSize, block.stateBuffer)) {
+    return Fail();
+  }
+
+  const HostType type = HostTypeOf(block);
+  if (type.bitsPerPixel == 0) {
+    s.hostBitsPerPixel = 0;
+    return Fail();
+  }
+  s.hostBitsPerPixel = type.bitsPerPixel;
+  s.imageWidth = block.width;
+  s.imageHeight = block.height;
+  s.codecRowBytes = block.rowBytes;
+  // Rows go to the host at the stride of its own row length. Stored rows
+  // longer than the pixels need (a file may pad them) are cut to it, so
+  // storage sized from rowStride always holds them.
+  const auto hostBits = static_cast<uint32_t>(type.bitsPerPixel);
+  s.hostStride = HostRowStride(s.imageWidth, hostBits);
+
+  header->typeCode = type.typeCode;
+  if (block.colourClass == kPictClassDirect) {
+    header->palette = nullptr;
+  } else if (createPalette != 0 &&
+             !CreateHostPalette(block.paletteBuffer, 1u << hostBits, &header->palette)) {
+    return Fail();
+  }
+  header->readerTag = kReaderTag;
+  header->bitsPerPixel = type.bitsPerPixel;
+  header->width = static_cast<int32_t>(s.imageWidth);
+  header->height = static_cast<int32_t>(s.imageHeight);
+  header->rowStride = static_cast<int32_t>(s.hostStride);
+  header->xResolution = block.xRes;
+  header->yResolution = block.yRes;
+
+  if (!RewindReadFile()) return Fail();
+  return 1;
+}
+
+int32_t KELPCT_CALL kelReadHeader(KelFile file, ImageHeader* header, int32_t createPalette) {
+  if (file == kPlatNoFile) return 0;
+  pluginSession.readHandle = file;
+  pluginSession.readsSimpleFile = false;
+  if (header == nullptr) return 0;
+  return ReadPictureHeader(header, createPalette);
+}
+
+// Yields no palette. Leaves the decoder describing no picture and the
+// session holding no buffer, so a pixel read after it fails.
+int32_t KELPCT_CALL kelReadPalette(KelFile file) {
+  if (file == kPlatNoFile) return 0;
+  pluginSession.readHandle = file;
+  pluginSession.readsSimpleFile = false;
+  PlatFileRewind(file);
+  pluginSession.decoderBlock = PictCodecBlock{};
+  PictDecodeQuerySizes(&pluginSession.decoderBlock);
+  ReleaseSessionBuffers();
+  return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Reading a picture's header for the host: kelReadHeader and kelReadPalette
+// (declared in kelpct32.h) and the decoder's file procedure.
+#include <cstdint>
+
+#include "kelpct32.h"
+#include "pict/common/codec_block.h"
+
+// The decoder's ReadProc: reads from the simple reader's file while
+// readsSimpleFile is set, else from readHandle. Moves nothing while the
+// host has asked to stop; every read error is a read of 0 bytes.
+uint32_t FileReadProc(void* buffer, uint32_t count, PictCodecBlock* block);
+
+// The work of kelReadHeader once readHandle or readsSimpleFile names the
+// file: releases what the session holds, reads the header into
+// decoderBlock and fills `header`. On success the I/O, state and palette
+// buffers stay held and the file stands at offset 0. On failure the session
+// holds no buffer.
+int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette);
+
+// Bytes of the pixels of one host row of `width` pixels at `bitsPerPixel`,
+// and the host's stride for it (a multiple of 4).
+constexpr uint32_t HostPixelBytes(uint32_t width, uint32_t bitsPerPixel) {
+  return (width * bitsPerPixel + 7) / 8;
+}
+constexpr uint32_t HostRowStride(uint32_t width, uint32_t bitsPerPixel) {
+  return (width * bitsPerPixel + 31) / 32 * 4;
+}

@@ -1,0 +1,114 @@
+#include "plugin/simple_reader.h"
+
+#include <cstring>
+
+#include "pict/decode/row_loop.h"
+#include "plugin/header_read.h"
+#include "plugin/read_transfer.h"
+#include "plugin/session.h"
+
+namespace {
+
+bool SimpleFileOpen() {
+  return pluginSession.simpleFile != PlatInvalidHandle();
+}
+
+// The decoder set-up of the first portion after kelGetImageInfo. A set-up
+// that fails holds no row buffer, so later portions fail too until the
+// information is read again.
+bool BeginPortions() {
+  PluginSession& s = pluginSession;
+  PictCodecBlock& block = s.decoderBlock;
+  if (s.ioHandle == nullptr || s.stateHandle == nullptr || s.rowBufferHandle != nullptr) {
+    return false;
+  }
+  const uint32_t oneRow = block.rowBufferSize;  // as the header read left it
+  if (!AllocateRowBuffer(oneRow, block.ioBufferSize)) return false;
+  block.readProc = &FileReadProc;
+  block.rowBufferSize = oneRow;
+  block.rowCount = 1;
+  block.flags = PictFlagPixelsBGR;
+  if (PictDecodeBegin(&block) == PictStatus::kSuccess) return true;
+  PlatMemUnlock(s.rowBufferHandle);
+  PlatMemFree(s.rowBufferHandle);
+  s.rowBufferHandle = nullptr;
+  return false;
+}
+
+}  // namespace
+
+bool StorePortionRow(const uint8_t* decoded, uint32_t slot) {
+  const PluginSession& s = pluginSession;
+  std::memcpy(s.hostBase + static_cast<size_t>(slot) * s.hostStride, HostRow(decoded),
+              s.hostStride);
+  return true;
+}
+
+int32_t ReadPortion(void* destination, int32_t rows) {
+  PluginSession& s = pluginSession;
+  if (!SimpleFileOpen()) return 0;
+  s.readsSimpleFile = true;
+  s.hostBase = static_cast<uint8_t*>(destination);
+  if (s.infoPending != 0) {
+    s.infoPending = 0;
+    if (!BeginPortions()) return 0;
+  }
+  if (rows <= 0) return 1;
+  // The decoder's buffers must still be the ones the set-up made.
+  if (s.rowBufferHandle == nullptr || s.ioHandle == nullptr || s.stateHandle == nullptr ||
+      destination == nullptr) {
+    return 0;
+  }
+  if (s.hostStride != 0 && static_cast<uint64_t>(rows) * s.hostStride > SIZE_MAX) return 0;
+  const auto count = static_cast<uint32_t>(rows);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (PictDecodeRows(&s.decoderBlock) != PictStatus::kSuccess || s.decoderBlock.rowCount == 0) {
+      return 0;
+    }
+    if (!StorePortionRow(s.decoderBlock.rowBuffer, count - 1 - i)) return 0;
+  }
+  return 1;
+}
+
+int32_t KELPCT_CALL kelOpenFile(const char* fileName) {
+  // A file still open stays open: the host closes it before the next.
+  pluginSession.simpleFile = PlatOpenForReading(fileName);
+  return SimpleFileOpen() ? 1 : 0;
+}
+
+// Reads the header afresh on every call, so the next portion starts at the
+// first row again; a bilevel or indexed picture gets a new palette, the
+// host's to delete.
+int32_t KELPCT_CALL kelGetImageInfo(ImageInfo* info) {
+  if (!SimpleFileOpen() || info == nullptr) return 0;
+  pluginSession.readsSimpleFile = true;
+  ImageHeader header{};
+  if (ReadPictureHeader(&header, 1) == 0) return 0;
+  info->typeCode = header.typeCode;
+  info->width = static_cast<uint32_t>(header.width);
+  info->height = static_cast<uint32_t>(header.height);
+  info->bitsPerPixel = header.bitsPerPixel;
+  info->alwaysOne = 1;
+  info->alwaysZero = 0;
+  info->palette = header.palette;
+  pluginSession.infoPending = 1;
+  return 1;
+}
+
+int32_t KELPCT_CALL kelGetImagePortailData(void* destination, int32_t rows) {
+  return ReadPortion(destination, rows);
+}
+
+// The buffers of the reading stay held until the next header read, or
+// until a close with no file open releases them.
+int32_t KELPCT_CALL kelCloseFile(void) {
+  PluginSession& s = pluginSession;
+  if (!SimpleFileOpen()) {
+    ReleaseSessionBuffers();
+    PictDecodeEnd(&s.decoderBlock);
+    return 0;
+  }
+  const int32_t closed = PlatCloseHandle(s.simpleFile);
+  s.simpleFile = PlatInvalidHandle();
+  return closed;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The simple reader: the host names a file (kelOpenFile), asks for the
+// picture's information (kelGetImageInfo), takes its rows a few at a time
+// into blocks of its own (kelGetImagePortailData) and closes it
+// (kelCloseFile); the entries are declared in kelpct32.h. No progress is
+// reported on this path.
+#include <cstdint>
+
+// The work of kelGetImagePortailData: the next `rows` rows of the picture,
+// top row first, into slots rows - 1 down to 0 of `destination` (hostStride
+// bytes each), so that the block is itself a small bottom-up bitmap. The
+// first call after kelGetImageInfo sets the decoder up.
+int32_t ReadPortion(void* destination, int32_t rows);
+
+// Stores one decoded row into slot `slot` of the portion's block.
+bool StorePortionRow(const uint8_t* decoded, uint32_t slot);

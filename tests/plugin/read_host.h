@@ -1,0 +1,74 @@
+#pragma once
+// A test host of the read side: reads a picture through the plug-in's
+// entries into each kind of storage a host describes, or through the simple
+// reader, and turns the stored bottom-up rows into an RGB image.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kelpct32.h"
+#include "platform/host_platform.h"
+#include "tests/support/fixtures.h"
+
+// The read side's entries as a host calls them: linked into the program, or
+// looked up in the loaded library.
+struct ReadEntries {
+  decltype(&kelReadHeader) readHeader;
+  decltype(&kelReadImg) readImg;
+  decltype(&kelReadDIBImg) readDIBImg;
+  decltype(&kelReadPalette) readPalette;
+  decltype(&kelOpenFile) openFile;
+  decltype(&kelGetImageInfo) getImageInfo;
+  decltype(&kelGetImagePortailData) getImagePortailData;
+  decltype(&kelCloseFile) closeFile;
+  decltype(&kelSetWaitingCallback) setWaitingCallback;
+};
+
+// Where the rows go.
+enum class Storage {
+  kAddress,          // memory at an address (bufferKind 0)
+  kHandle,           // a movable block the plug-in locks (bufferKind 1)
+  kProgressAddress,  // an address with bufferKind 2, which reports progress
+  kMapping,          // views of a file mapping
+  kFile,             // a file written row by row (storageKind 2)
+  kFileKind7,        // any other storage kind is a file too
+};
+const char* StorageName(Storage storage);
+extern const Storage kAllStorages[6];
+
+// A picture as the host has it after a read.
+struct HostImage {
+  ImageHeader header{};
+  std::vector<PlatPaletteEntry> palette;  // read back from the plug-in's palette
+  std::vector<uint8_t> storage;           // the whole storage, bitsOffset included
+  int32_t bitsOffset = 0;
+  int32_t headerResult = 0;
+  int32_t readResult = 0;
+};
+
+struct ReadRequest {
+  Storage storage = Storage::kAddress;
+  int32_t bitsOffset = 0;    // > 0: read with kelReadDIBImg
+  bool dibEntry = false;     // use kelReadDIBImg even for offset 0
+  int32_t dibArgument = 0;   // the third argument when it differs from bitsOffset
+  uint8_t fill = 0xEE;       // what the storage holds before the read
+  uint32_t granularity = 0;  // 0: the platform's own
+};
+
+// kelReadHeader (palette flag 1) on a host file handle of `path`, then the
+// pixel read into fresh storage of the requested kind, sized exactly
+// bitsOffset + rowStride x height. The palette is read back and deleted.
+HostImage ReadThroughHandle(const ReadEntries& entries, const std::string& path,
+                            const ReadRequest& request = {});
+
+// The simple reader: open, information, portions of `portionRows` rows into
+// a block each, close. The rows come back bottom-up in `storage` as after a
+// pixel read, so HostRows works on both.
+HostImage ReadThroughName(const ReadEntries& entries, const std::string& path, int32_t portionRows);
+
+// The stored rows as RGB, top row first: direct pixels blue, green, red;
+// bilevel and indexed pixels through the palette.
+RgbImage HostRows(const HostImage& image);
+
+// True when every byte of every stored row past its pixels is 0.
+bool RowPaddingIsZero(const HostImage& image);

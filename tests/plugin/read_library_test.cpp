@@ -1,0 +1,125 @@
+// Every fixture read through the built library as a host loads it: by file
+// handle into each kind of storage, and by name through the simple reader,
+// compared with the fixture's reference pixels.
+#include <gtest/gtest.h>
+
+#include "tests/plugin/read_host.h"
+#include "tests/support/image_compare.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+void* LoadPlugin() {
+  return reinterpret_cast<void*>(LoadLibraryA(KELPCT_LIBRARY_FILE));
+}
+void* Symbol(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+#else
+void* LoadPlugin() {
+  return dlopen(KELPCT_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+}
+void* Symbol(void* library, const char* name) {
+  return dlsym(library, name);
+}
+#endif
+
+template <typename Fn>
+void Bind(void* library, const char* name, Fn& entry) {
+  entry = reinterpret_cast<Fn>(Symbol(library, name));
+  EXPECT_NE(entry, nullptr) << name;
+}
+
+bool LoadEntries(ReadEntries& entries) {
+  void* library = LoadPlugin();
+  if (library == nullptr) return false;
+  Bind(library, "kelReadHeader", entries.readHeader);
+  Bind(library, "kelReadImg", entries.readImg);
+  Bind(library, "kelReadDIBImg", entries.readDIBImg);
+  Bind(library, "kelReadPalette", entries.readPalette);
+  Bind(library, "kelOpenFile", entries.openFile);
+  Bind(library, "kelGetImageInfo", entries.getImageInfo);
+  Bind(library, "kelGetImagePortailData", entries.getImagePortailData);
+  Bind(library, "kelCloseFile", entries.closeFile);
+  Bind(library, "kelSetWaitingCallback", entries.setWaitingCallback);
+  return !::testing::Test::HasFailure();
+}
+
+// Its pixels are in a compressed stream the plug-in does not decode.
+bool Undecodable(const std::string& name) {
+  return name.rfind("im-jpeg", 0) == 0;
+}
+
+int32_t KELPCT_CALL GoOn(int32_t, int32_t, int32_t) {
+  return 0;
+}
+
+class LoadedLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadEntries(entries)) << "cannot load " << KELPCT_LIBRARY_FILE;
+  }
+  ReadEntries entries{};
+};
+
+TEST_F(LoadedLibrary, EveryFixtureReadsIntoEveryStorageAsItsReference) {
+  const std::vector<std::string> names = FixturePictures();
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    if (Undecodable(name)) continue;
+    RgbImage want;
+    ASSERT_TRUE(ReadReference(name, want)) << name;
+    for (const Storage storage : kAllStorages) {
+      SCOPED_TRACE(name + " into " + StorageName(storage));
+      const int64_t blocksBefore = HostLiveMemoryBlocks();
+      entries.setWaitingCallback(&GoOn);
+      ReadRequest request;
+      request.storage = storage;
+      const HostImage image = ReadThroughHandle(entries, FixturePath(name), request);
+      ASSERT_EQ(image.headerResult, 1);
+      EXPECT_EQ(image.header.readerTag, 6);
+      EXPECT_EQ(image.readResult, 1);
+      EXPECT_TRUE(SameImage(HostRows(image), want));
+      EXPECT_TRUE(RowPaddingIsZero(image));
+      EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore) << "buffers left held";
+      entries.setWaitingCallback(nullptr);
+    }
+  }
+}
+
+TEST_F(LoadedLibrary, EveryFixtureReadsByNameInPortionsAsItsReference) {
+  for (const std::string& name : FixturePictures()) {
+    if (Undecodable(name)) continue;
+    RgbImage want;
+    ASSERT_TRUE(ReadReference(name, want)) << name;
+    for (const int32_t portion : {1, 3}) {
+      SCOPED_TRACE(name + ", portions of " + std::to_string(portion));
+      const HostImage image = ReadThroughName(entries, FixturePath(name), portion);
+      ASSERT_EQ(image.headerResult, 1);
+      EXPECT_EQ(image.readResult, 1);
+      EXPECT_TRUE(SameImage(HostRows(image), want));
+      EXPECT_TRUE(RowPaddingIsZero(image));
+    }
+  }
+}
+
+TEST_F(LoadedLibrary, UndecodablePictureFailsBothWaysHoldingNothing) {
+  for (const std::string& name : FixturePictures()) {
+    if (!Undecodable(name)) continue;
+    SCOPED_TRACE(name);
+    // A close with no file open releases what an earlier reading kept.
+    EXPECT_EQ(entries.closeFile(), 0);
+    const int64_t blocksBefore = HostLiveMemoryBlocks();
+    EXPECT_EQ(ReadThroughHandle(entries, FixturePath(name)).headerResult, 0);
+    EXPECT_EQ(ReadThroughName(entries, FixturePath(name), 1).headerResult, 0);
+    EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// Writes small version-2 PICT pictures for tests and measurements, from
+// rows given in the host's terms. Independent of the encoder: indexed and
+// bilevel rows are stored plain, direct rows PackBits-packed as literals.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct PictureSpec {
+  enum Kind { kBitmap, kIndexed, kDirect32 } kind = kIndexed;
+  uint16_t width = 1;
+  uint16_t height = 1;
+  uint16_t depth = 8;     // indexed: 1, 2, 4 or 8 bits per pixel
+  uint16_t rowBytes = 0;  // stored row length; 0: the fewest bytes the width needs
+  uint16_t resolution = 72;
+  // Long comments before the pixel opcode, each of this many data bytes
+  // (at most 32767).
+  std::vector<uint16_t> comments;
+  // Colour table of an indexed picture: red, green, blue triples.
+  std::vector<uint8_t> colours;
+  // Direct pictures: nonzero makes the opcode DirectBitsRgn with a mask
+  // region of this many bytes (at least 10; odd sizes put the pixel data at
+  // an odd offset).
+  uint16_t regionBytes = 0;
+};
+
+// The stored row length of the spec (rowBytes, or the fewest bytes the width
+// needs; for direct pictures the three planes).
+uint32_t StoredRowBytes(const PictureSpec& spec);
+
+// `rows` holds height rows of StoredRowBytes each, top row first: packed
+// pixels for bitmaps and indexed pictures (bit 1 of a bitmap is black),
+// red, green and blue planes for direct pictures.
+std::vector<uint8_t> BuildPicture(const PictureSpec& spec, const std::vector<uint8_t>& rows);
+
+// Offset of the first pixel byte in what BuildPicture makes of `spec`.
+uint32_t PixelDataOffset(const PictureSpec& spec);
+
+// Sets the spec's comments so that the pixel data starts at `offset`; false
+// when no comments can (too close, or of the wrong parity).
+bool PlacePixelDataAt(PictureSpec& spec, uint32_t offset);
+
+// Deterministic bytes for rows and colour tables.
+std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed);
