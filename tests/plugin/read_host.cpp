@@ -226,3 +226,30 @@ bool RowPaddingIsZero(const HostImage& image) {
   }
   return true;
 }
+
+RgbImage SpecImage(const PictureSpec& spec, const std::vector<uint8_t>& rows) {
+  RgbImage rgb;
+  rgb.width = spec.width;
+  rgb.height = spec.height;
+  rgb.pixels.resize(static_cast<size_t>(rgb.width) * rgb.height * 3);
+  const uint32_t stored = StoredRowBytes(spec);
+  for (uint32_t y = 0; y < rgb.height; ++y) {
+    const uint8_t* row = rows.data() + static_cast<size_t>(y) * stored;
+    for (uint32_t x = 0; x < rgb.width; ++x) {
+      uint8_t* out = &rgb.pixels[(static_cast<size_t>(y) * rgb.width + x) * 3];
+      if (spec.kind == PictureSpec::kDirect32) {
+        for (uint32_t c = 0; c < 3; ++c) out[c] = row[c * spec.width + x];
+        continue;
+      }
+      const uint32_t bits = spec.kind == PictureSpec::kBitmap ? 1 : spec.depth;
+      const uint32_t bit = x * bits;
+      const uint32_t index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+      if (spec.kind == PictureSpec::kBitmap) {
+        out[0] = out[1] = out[2] = index != 0 ? 0 : 255;
+      } else if (3 * index + 2 < spec.colours.size()) {
+        for (uint32_t c = 0; c < 3; ++c) out[c] = spec.colours[3 * index + c];
+      }
+    }
+  }
+  return rgb;
+}

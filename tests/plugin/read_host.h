@@ -9,6 +9,7 @@
 #include "kelpct32.h"
 #include "platform/host_platform.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/pict_builder.h"
 
 // The read side's entries as a host calls them: linked into the program, or
 // looked up in the loaded library.
@@ -72,3 +73,6 @@ RgbImage HostRows(const HostImage& image);
 
 // True when every byte of every stored row past its pixels is 0.
 bool RowPaddingIsZero(const HostImage& image);
+
+// What a picture BuildPicture makes of `spec` and `rows` looks like.
+RgbImage SpecImage(const PictureSpec& spec, const std::vector<uint8_t>& rows);

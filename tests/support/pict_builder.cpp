@@ -71,11 +71,27 @@ std::vector<uint8_t> Header(const PictureSpec& spec) {
   return out;
 }
 
-// PackBits as literals of up to 128 bytes, behind the row's byte count.
+// PackBits: runs of three or more equal bytes as run packets, the rest as
+// literals, each packet at most 128 bytes; then the row's byte count.
 void PutPackedRow(std::vector<uint8_t>& out, const uint8_t* row, uint32_t length) {
   std::vector<uint8_t> packed;
-  for (uint32_t at = 0; at < length;) {
-    const uint32_t n = length - at < 128 ? length - at : 128;
+  uint32_t at = 0;
+  while (at < length) {
+    uint32_t run = 1;
+    while (at + run < length && run < 128 && row[at + run] == row[at]) ++run;
+    if (run >= 3) {
+      packed.push_back(static_cast<uint8_t>(257 - run));
+      packed.push_back(row[at]);
+      at += run;
+      continue;
+    }
+    uint32_t n = 0;
+    while (at + n < length && n < 128) {
+      if (at + n + 2 < length && row[at + n] == row[at + n + 1] && row[at + n] == row[at + n + 2]) {
+        break;
+      }
+      ++n;
+    }
     packed.push_back(static_cast<uint8_t>(n - 1));
     packed.insert(packed.end(), row + at, row + at + n);
     at += n;
@@ -190,4 +206,23 @@ std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed) {
     b = static_cast<uint8_t>(x >> 16);
   }
   return bytes;
+}
+
+std::vector<uint8_t> PatternRows(const PictureSpec& spec, uint32_t seed) {
+  const uint32_t stored = StoredRowBytes(spec);
+  std::vector<uint8_t> rows = PatternBytes(static_cast<size_t>(stored) * spec.height, seed);
+  if (spec.kind != PictureSpec::kIndexed) return rows;
+  const auto entries = static_cast<uint32_t>(spec.colours.size() / 3);
+  const uint32_t depth = spec.depth;
+  const uint32_t mask = (1u << depth) - 1;
+  for (uint32_t y = 0; y < spec.height; ++y) {
+    uint8_t* row = rows.data() + static_cast<size_t>(y) * stored;
+    for (uint32_t x = 0; x < spec.width; ++x) {
+      const uint32_t bit = x * depth;
+      const uint32_t shift = 8 - depth - bit % 8;
+      const uint32_t index = ((row[bit / 8] >> shift) & mask) % (entries == 0 ? 1 : entries);
+      row[bit / 8] = static_cast<uint8_t>((row[bit / 8] & ~(mask << shift)) | (index << shift));
+    }
+  }
+  return rows;
 }

@@ -42,3 +42,8 @@ bool PlacePixelDataAt(PictureSpec& spec, uint32_t offset);
 
 // Deterministic bytes for rows and colour tables.
 std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed);
+
+// Rows for `spec`: every pixel an index its colour table has (any value for
+// bitmaps and direct pictures); the bytes of a stored row past its pixels
+// are not zero, as a writer may leave them.
+std::vector<uint8_t> PatternRows(const PictureSpec& spec, uint32_t seed);

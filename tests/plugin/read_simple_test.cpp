@@ -1,0 +1,165 @@
+// The simple reader: portions filled last slot first, the decoder's place
+// kept between calls, and the file and buffers across its states.
+#include <gtest/gtest.h>
+
+#include "tests/plugin/read_linked.h"
+#include "tests/support/image_compare.h"
+
+namespace {
+
+class SimpleReader : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    kelCloseFile();
+    EXPECT_EQ(kelCloseFile(), 0) << "no file open any more";
+    EXPECT_TRUE(SessionHoldsNoBuffer()) << "a close with no file open releases everything";
+  }
+  // Opens the picture and reads its information, deleting the palette.
+  void Describe(const TempPicture& picture) {
+    ASSERT_EQ(kelOpenFile(picture.path().c_str()), 1);
+    ImageInfo info{};
+    ASSERT_EQ(kelGetImageInfo(&info), 1);
+    if (info.palette != nullptr) HostDeletePalette(info.palette);
+  }
+  std::vector<uint8_t> Row(const TempPicture& picture, uint32_t row) {
+    const uint32_t stored = StoredRowBytes(picture.spec);
+    return std::vector<uint8_t>(picture.rows.begin() + stored * row,
+                                picture.rows.begin() + stored * (row + 1));
+  }
+  static std::vector<uint8_t> Slot(const std::vector<uint8_t>& block, uint32_t slot,
+                                   uint32_t stride) {
+    return std::vector<uint8_t>(block.begin() + stride * slot, block.begin() + stride * (slot + 1));
+  }
+};
+
+// Ten rows in portions of four: slots 3, 2, 1, 0 take the next rows in
+// turn; the third portion stores rows 8 and 9 in slots 3 and 2 and fails.
+TEST_F(SimpleReader, PortionsOfFourOverTenRows) {
+  TempPicture picture("ten.pct", Indexed(8, 10, 8));
+  Describe(picture);
+  for (uint32_t portion = 0; portion < 3; ++portion) {
+    SCOPED_TRACE(portion);
+    std::vector<uint8_t> block(4 * 8, 0xEE);
+    EXPECT_EQ(kelGetImagePortailData(block.data(), 4), portion < 2 ? 1 : 0);
+    for (uint32_t slot = 0; slot < 4; ++slot) {
+      const uint32_t row = 4 * portion + 3 - slot;
+      const std::vector<uint8_t> want =
+          row < 10 ? Row(picture, row) : std::vector<uint8_t>(8, 0xEE);
+      EXPECT_EQ(Slot(block, slot, 8), want) << "slot " << slot;
+    }
+  }
+}
+
+TEST_F(SimpleReader, ACountOfZeroSetsUpAndStoresNothing) {
+  TempPicture picture("zero.pct", Indexed(8, 3, 8));
+  Describe(picture);
+  EXPECT_EQ(pluginSession.rowBufferHandle, nullptr);
+  std::vector<uint8_t> block(8, 0xEE);
+  EXPECT_EQ(kelGetImagePortailData(block.data(), 0), 1);
+  EXPECT_NE(pluginSession.rowBufferHandle, nullptr);
+  EXPECT_EQ(kelGetImagePortailData(block.data(), -5), 1);
+  EXPECT_EQ(block, std::vector<uint8_t>(8, 0xEE));
+  EXPECT_EQ(kelGetImagePortailData(block.data(), 1), 1);
+  EXPECT_EQ(block, Row(picture, 0));
+}
+
+// Each information read hands out a palette of its own and starts the
+// rows over.
+TEST_F(SimpleReader, InformationAgainStartsOverWithANewPalette) {
+  TempPicture picture("again.pct", Indexed(8, 5, 4));
+  ASSERT_EQ(kelOpenFile(picture.path().c_str()), 1);
+  ImageInfo first{};
+  ASSERT_EQ(kelGetImageInfo(&first), 1);
+  EXPECT_EQ(first.typeCode, 2);
+  EXPECT_EQ(first.bitsPerPixel, 4);
+  EXPECT_EQ(first.width, 8u);
+  EXPECT_EQ(first.height, 5u);
+  std::vector<uint8_t> block(2 * 4);
+  ASSERT_EQ(kelGetImagePortailData(block.data(), 2), 1);
+  ImageInfo second{};
+  ASSERT_EQ(kelGetImageInfo(&second), 1);
+  ASSERT_NE(first.palette, nullptr);
+  ASSERT_NE(second.palette, nullptr);
+  EXPECT_NE(first.palette, second.palette);
+  EXPECT_TRUE(HostDeletePalette(first.palette));
+  EXPECT_TRUE(HostDeletePalette(second.palette));
+  std::vector<uint8_t> row(4);
+  ASSERT_EQ(kelGetImagePortailData(row.data(), 1), 1);
+  EXPECT_EQ(row, Row(picture, 0));
+}
+
+TEST_F(SimpleReader, TwoBitRowsArriveAsFourBitRows) {
+  PictureSpec spec = Indexed(5, 2, 2);
+  TempPicture picture("two-bit.pct", spec);
+  picture.SetRows({0x1B, 0x40, 0xE4, 0x00});  // 0 1 2 3 1, then 3 2 1 0 0
+  Describe(picture);
+  std::vector<uint8_t> block(2 * 4, 0xEE);
+  ASSERT_EQ(kelGetImagePortailData(block.data(), 2), 1);
+  EXPECT_EQ(block, (std::vector<uint8_t>{0x32, 0x10, 0x00, 0x00, 0x01, 0x23, 0x10, 0x00}));
+}
+
+TEST_F(SimpleReader, NoFileOpen) {
+  EXPECT_EQ(kelOpenFile(TempFilePath("does-not-exist.pct").c_str()), 0);
+  EXPECT_EQ(pluginSession.simpleFile, PlatInvalidHandle());
+  ImageInfo info{};
+  EXPECT_EQ(kelGetImageInfo(&info), 0);
+  uint8_t block[8];
+  EXPECT_EQ(kelGetImagePortailData(block, 1), 0);
+  EXPECT_EQ(kelCloseFile(), 0);
+}
+
+TEST_F(SimpleReader, NotAPictureHoldsNothing) {
+  TempFile text("text.pct");
+  ASSERT_TRUE(WriteFileBytes(text.path, std::vector<uint8_t>(1000, 'x')));
+  ASSERT_EQ(kelOpenFile(text.c_str()), 1);
+  ImageInfo info{};
+  EXPECT_EQ(kelGetImageInfo(&info), 0);
+  EXPECT_TRUE(SessionHoldsNoBuffer());
+  uint8_t block[8];
+  EXPECT_EQ(kelGetImagePortailData(block, 1), 0);
+}
+
+// The buffers outlive the file until a close finds no file open; the rows
+// stop with the file.
+TEST_F(SimpleReader, ClosingKeepsTheBuffersUntilACloseWithNoFile) {
+  TempPicture picture("close.pct", Indexed(8, 4, 8));
+  Describe(picture);
+  uint8_t row[8];
+  ASSERT_EQ(kelGetImagePortailData(row, 1), 1);
+  EXPECT_NE(kelCloseFile(), 0);
+  EXPECT_NE(pluginSession.ioHandle, nullptr);
+  EXPECT_EQ(kelGetImagePortailData(row, 1), 0);
+  EXPECT_EQ(kelCloseFile(), 0);
+  EXPECT_TRUE(SessionHoldsNoBuffer());
+}
+
+// A set-up that fails is not tried again: later portions fail until the
+// information is read again.
+TEST_F(SimpleReader, FailedSetUpFailsUntilTheNextInformation) {
+  if (!HostFailMemoryAfter(-1)) GTEST_SKIP() << "the system's allocations cannot be made to fail";
+  TempPicture picture("setup.pct", Indexed(8, 4, 8));
+  Describe(picture);
+  uint8_t row[8];
+  HostFailMemoryAfter(0);
+  EXPECT_EQ(kelGetImagePortailData(row, 1), 0);
+  HostFailMemoryAfter(-1);
+  EXPECT_EQ(kelGetImagePortailData(row, 1), 0);
+  ImageInfo info{};
+  ASSERT_EQ(kelGetImageInfo(&info), 1);
+  HostDeletePalette(info.palette);
+  EXPECT_EQ(kelGetImagePortailData(row, 1), 1);
+}
+
+// A pixel read by handle in between takes the simple reader's buffers: its
+// portions fail rather than decode into buffers that are gone.
+TEST_F(SimpleReader, AReadByHandleInBetweenEndsThePortions) {
+  TempPicture picture("between.pct", Indexed(8, 4, 8));
+  Describe(picture);
+  uint8_t row[8];
+  ASSERT_EQ(kelGetImagePortailData(row, 1), 1);
+  const HostImage image = ReadThroughHandle(LinkedReadEntries(), picture.path());
+  EXPECT_EQ(image.readResult, 1);
+  EXPECT_EQ(kelGetImagePortailData(row, 1), 0);
+}
+
+}  // namespace
