@@ -53,6 +53,11 @@ KELPLAT_API int32_t HostMemLockCount(PlatMemory block);
 // Live movable blocks of the whole process, or -1 where it cannot be known
 // (the Windows build).
 KELPLAT_API int64_t HostLiveMemoryBlocks();
+// The most bytes the process's movable blocks have held at once since the
+// last reset (a reset starts from what they hold now), or -1 where it
+// cannot be known (the Windows build).
+KELPLAT_API int64_t HostPeakMemoryBytes();
+KELPLAT_API void HostResetPeakMemory();
 // Lets the next `successes` allocations and reallocations succeed and fails
 // every one after them; a negative count ends the failures. Stand-in only:
 // the Windows build answers false.

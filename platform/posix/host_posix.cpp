@@ -130,6 +130,18 @@ int64_t HostLiveMemoryBlocks() {
   return static_cast<int64_t>(o.blocks.size());
 }
 
+int64_t HostPeakMemoryBytes() {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  return static_cast<int64_t>(o.peakBytes);
+}
+
+void HostResetPeakMemory() {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  o.peakBytes = o.liveBytes;
+}
+
 bool HostFailMemoryAfter(int32_t successes) {
   Objects& o = TheObjects();
   std::lock_guard<std::mutex> guard(o.lock);

@@ -51,6 +51,8 @@ struct Objects {
   std::deque<HostMessage> messages;
   uint32_t granularity = 16;
   int32_t allocationsLeft = -1;  // below 0: no allocation is made to fail
+  uint64_t liveBytes = 0;        // in movable blocks
+  uint64_t peakBytes = 0;        // the most liveBytes has been since the last reset
 };
 
 // Fresh bytes of a block get this pattern rather than zeros, so that code
@@ -64,6 +66,9 @@ inline uintptr_t Key(const void* handle) {
 }
 // Counts an allocation against a failure the host asked for; false: fail it.
 bool AllocationAllowed(Objects& objects);
+// Keeps liveBytes and peakBytes when a block of `before` bytes becomes one of
+// `after` bytes (0 for none).
+void CountBlockBytes(Objects& objects, uint32_t before, uint32_t after);
 int KernelFileDescriptor(Objects& objects, PlatHandle file);  // -1 when not a file
 
 }  // namespace kelplat

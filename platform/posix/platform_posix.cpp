@@ -35,6 +35,11 @@ bool AllocationAllowed(Objects& objects) {
   return true;
 }
 
+void CountBlockBytes(Objects& objects, uint32_t before, uint32_t after) {
+  objects.liveBytes = objects.liveBytes - before + after;
+  if (objects.liveBytes > objects.peakBytes) objects.peakBytes = objects.liveBytes;
+}
+
 int KernelFileDescriptor(Objects& objects, PlatHandle file) {
   auto it = objects.files.find(Key(file));
   return it == objects.files.end() ? -1 : it->second;
@@ -89,6 +94,7 @@ PlatMemory PlatMemAlloc(uint32_t size) {
     std::memset(block.data.get(), kFreshByte, size);
   }
   block.size = size;
+  CountBlockBytes(o, 0, size);
   void* handle = NewHandle(o);
   o.blocks.emplace(Key(handle), std::move(block));
   return handle;
@@ -126,6 +132,7 @@ PlatMemory PlatMemReAlloc(PlatMemory handle, uint32_t size) {
   uint32_t kept = std::min(size, it->second.size);
   if (kept != 0) std::memcpy(moved.data.get(), it->second.data.get(), kept);
   std::memset(moved.data.get() + kept, kFreshByte, size - kept);
+  CountBlockBytes(o, it->second.size, size);
   o.blocks.erase(it);
   void* newHandle = NewHandle(o);
   o.blocks.emplace(Key(newHandle), std::move(moved));
@@ -135,7 +142,10 @@ PlatMemory PlatMemReAlloc(PlatMemory handle, uint32_t size) {
 void PlatMemFree(PlatMemory handle) {
   Objects& o = TheObjects();
   std::lock_guard<std::mutex> guard(o.lock);
-  o.blocks.erase(Key(handle));
+  auto it = o.blocks.find(Key(handle));
+  if (it == o.blocks.end()) return;
+  CountBlockBytes(o, it->second.size, 0);
+  o.blocks.erase(it);
 }
 
 int32_t PlatFileRewind(PlatFile file) {

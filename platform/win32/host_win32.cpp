@@ -83,6 +83,10 @@ int32_t HostMemLockCount(PlatMemory block) {
 int64_t HostLiveMemoryBlocks() {
   return -1;
 }
+int64_t HostPeakMemoryBytes() {
+  return -1;
+}
+void HostResetPeakMemory() {}
 bool HostFailMemoryAfter(int32_t) {
   return false;
 }

@@ -123,3 +123,24 @@ TEST(Memory, InjectedFailuresLeaveTheOriginalBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Memory, StandInTracksPeakBytes) {
+  if (HostPeakMemoryBytes() < 0) GTEST_SKIP() << "the system does not say";
+  HostResetPeakMemory();
+  const int64_t base = HostPeakMemoryBytes();
+  PlatMemory a = PlatMemAlloc(1000);
+  PlatMemory b = PlatMemAlloc(500);
+  EXPECT_EQ(HostPeakMemoryBytes(), base + 1500);
+  PlatMemFree(a);
+  PlatMemory grown = PlatMemReAlloc(b, 2000);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(HostPeakMemoryBytes(), base + 2000);
+  PlatMemFree(grown);
+  EXPECT_EQ(HostPeakMemoryBytes(), base + 2000);
+  HostResetPeakMemory();
+  EXPECT_EQ(HostPeakMemoryBytes(), base);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Memory of a read into a file mapping and into a file: generates pictures
+// of very different sizes, reads each through the plug-in's entries and
+// prints the most bytes the plug-in's movable blocks held at once (from the
+// stand-in platform, which counts them). The figure should not grow with the
+// picture: the plug-in keeps only its I/O, state, palette and row buffers.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kelpct32.h"
+#include "platform/host_platform.h"
+#include "tests/support/pict_builder.h"
+
+namespace {
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written;
+}
+
+// Reads the picture at `path` into a mapping (storageKind 1) or a file
+// (storageKind 2) at `storagePath`; the peak of movable bytes, or -1.
+int64_t PeakOfRead(const std::string& path, const std::string& storagePath, uint32_t storageKind) {
+  const PlatFile file = HostOpenFile(path.c_str());
+  if (file == kPlatNoFile) return -1;
+  HostResetPeakMemory();
+  ImageHeader header{};
+  int64_t peak = -1;
+  if (kelReadHeader(file, &header, 1) == 1) {
+    if (header.palette != nullptr) HostDeletePalette(header.palette);
+    const uint32_t size =
+        static_cast<uint32_t>(header.rowStride) * static_cast<uint32_t>(header.height);
+    WriteBytes(storagePath, {});
+    PlatHandle storage = HostOpenKernelFile(storagePath.c_str());
+    PlatHandle mapping = storageKind == 1 ? HostCreateMapping(storage, size) : nullptr;
+    uint8_t notUsed[4];
+    TransferDesc transfer{};
+    transfer.totalSize = static_cast<int32_t>(size);
+    transfer.buffer = notUsed;
+    transfer.storageKind = storageKind;
+    transfer.storageHandle = storageKind == 1 ? mapping : storage;
+    transfer.granularity = HostMappingGranularity();
+    if (kelReadImg(file, &transfer) == 1) peak = HostPeakMemoryBytes();
+    if (mapping != nullptr) HostCloseMapping(mapping);
+    HostCloseKernelFile(storage);
+  }
+  HostCloseFile(file);
+  return peak;
+}
+
+struct Picture {
+  const char* name;
+  PictureSpec spec;
+};
+
+}  // namespace
+
+int main() {
+  if (HostPeakMemoryBytes() < 0) {
+    std::puts("this platform does not count movable memory");
+    return 1;
+  }
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::string picturePath = (folder / "kel-read-memory.pct").string();
+  const std::string storagePath = (folder / "kel-read-memory.bin").string();
+
+  std::vector<Picture> pictures;
+  for (const uint16_t height : {uint16_t{16}, uint16_t{16000}}) {
+    PictureSpec indexed;
+    indexed.kind = PictureSpec::kIndexed;
+    indexed.width = 1000;
+    indexed.height = height;
+    indexed.depth = 8;
+    indexed.colours = PatternBytes(768, 3);
+    pictures.push_back({"8-bit 1000 wide", indexed});
+    PictureSpec direct;
+    direct.kind = PictureSpec::kDirect32;
+    direct.width = 1000;
+    direct.height = height;
+    pictures.push_back({"24-bit 1000 wide", direct});
+  }
+
+  std::printf("%-18s %7s %12s %18s %18s\n", "picture", "rows", "file bytes", "peak (mapping)",
+              "peak (file)");
+  int status = 0;
+  for (const Picture& p : pictures) {
+    const std::vector<uint8_t> bytes = BuildPicture(p.spec, PatternRows(p.spec, 5));
+    if (!WriteBytes(picturePath, bytes)) return 1;
+    const int64_t viaMapping = PeakOfRead(picturePath, storagePath, 1);
+    const int64_t viaFile = PeakOfRead(picturePath, storagePath, 2);
+    if (viaMapping < 0 || viaFile < 0) status = 1;
+    std::printf("%-18s %7u %12zu %18lld %18lld\n", p.name, p.spec.height, bytes.size(),
+                static_cast<long long>(viaMapping), static_cast<long long>(viaFile));
+  }
+  std::remove(picturePath.c_str());
+  std::remove(storagePath.c_str());
+  return status;
+}
