@@ -117,9 +117,17 @@ TEST(ReadHeader, RefusedFilesHoldNothing) {
   PictureSpec longComment = Indexed(6, 4, 8);
   longComment.comments = {20000};
   const std::vector<uint8_t> commented = BuildPicture(longComment, PatternRows(longComment, 1));
+  // An indexed pixel map of 1 bit whose pixel size word is not 1: a depth
+  // the host has no type for.
+  TempPicture oneBit("one-bit.pct", Indexed(8, 2, 1));
+  std::vector<uint8_t> noHostType = oneBit.bytes;
+  const size_t pixelSizeWord = 552 + 2 + 28;  // header, opcode, pixel map field
+  ASSERT_EQ(noHostType[pixelSizeWord + 1], 1);
+  noHostType[pixelSizeWord] = 0x01;
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
+    bool noHostType = false;
   };
   const Case cases[] = {
       {"text", std::vector<uint8_t>(2000, 'x')},
@@ -131,6 +139,7 @@ TEST(ReadHeader, RefusedFilesHoldNothing) {
       {"cut in the colour table",
        std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + 700)},
       {"compressed pixels", ReadFileBytes(FixturePath("im-jpeg-37x23.pct"))},
+      {"indexed depth without a host type", noHostType, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,6 +155,9 @@ TEST(ReadHeader, RefusedFilesHoldNothing) {
     const PlatFile file = HostOpenFile(bad.c_str());
     EXPECT_EQ(kelReadHeader(file, &header, 1), 0);
     EXPECT_TRUE(SessionHoldsNoBuffer());
+    if (c.noHostType) {
+      EXPECT_EQ(pluginSession.hostBitsPerPixel, 0);
+    }
     EXPECT_EQ(HostLiveMemoryBlocks(), blocks);
     EXPECT_EQ(HostLivePalettes(), palettes);
     HostCloseFile(file);

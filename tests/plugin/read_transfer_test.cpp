@@ -317,6 +317,32 @@ TEST_F(PixelRead, TruncatedPixelDataKeepsTheRowsBeforeTheCut) {
   }
 }
 
+// The same pictures cut at every length: each read either has every row or
+// fails, and never holds anything afterwards.
+TEST_F(PixelRead, CutAtEveryLengthFailsCleanly) {
+  for (const PictureSpec& spec :
+       {Indexed(7, 5, 8), Indexed(9, 3, 2), Direct(9, 4), Bitmap(12, 3)}) {
+    TempPicture whole("whole.pct", spec);
+    const int64_t blocks = HostLiveMemoryBlocks();
+    TempFile cut("cut.pct");
+    for (size_t length = 0; length < whole.bytes.size(); ++length) {
+      SCOPED_TRACE(testing::Message()
+                   << "depth " << spec.depth << " kind " << spec.kind << ", cut at " << length);
+      ASSERT_TRUE(WriteFileBytes(
+          cut.path, std::vector<uint8_t>(whole.bytes.begin(),
+                                         whole.bytes.begin() + static_cast<long>(length))));
+      const HostImage image = ReadThroughHandle(kEntries, cut.path);
+      ASSERT_TRUE(SessionHoldsNoBuffer());
+      ASSERT_EQ(HostLiveMemoryBlocks(), blocks);
+      if (image.readResult == 1) {
+        // Only the end opcode (and pad) may be missing.
+        ASSERT_GE(length + 3, whole.bytes.size());
+        ASSERT_TRUE(SameImage(HostRows(image), whole.image()));
+      }
+    }
+  }
+}
+
 // Without the state a header read leaves, a pixel read fails at once: a
 // second read after a finished one, or a read after nothing.
 TEST_F(PixelRead, NeedsAFreshHeaderRead) {
