@@ -1,0 +1,57 @@
+#pragma once
+// What every benchmark of pixels shares: the picture size of the run, the
+// pictures themselves (made once per run), and the memcpy ceiling that each
+// result is set against.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "bench/bench_pictures.h"
+
+// The size of every picture of this run.
+BenchSize RunPictureSize();
+void SetRunPictureSize(BenchSize size);
+
+// Made on first use and kept for the run: outside every timed loop.
+const HostImage& CachedHostImage(BenchKind kind, BenchContent content);
+const std::vector<uint8_t>& CachedPictFile(BenchKind kind, BenchContent content);
+
+// The memcpy ceiling, measured beside the code under test in the same loop so
+// that both see the same machine: after every pass of the code, with the
+// benchmark's clock paused, one memcpy of the same bytes between two touched
+// buffers of that size.
+class MemcpyCeiling {
+ public:
+  explicit MemcpyCeiling(size_t bytes);
+  // Times one pass of `pass` and then, with the clock paused, one memcpy.
+  template <typename Pass>
+  bool Measure(benchmark::State& state, Pass&& pass) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = pass();
+    const auto middle = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    Copy();
+    state.ResumeTiming();
+    passSeconds_ += std::chrono::duration<double>(middle - start).count();
+    return ok;
+  }
+  // Reports `bytes` of unpacked pixels per iteration as the benchmark's rate,
+  // with memcpy's rate for the same bytes and the ratio of the two
+  // ("of_memcpy": 0.5 is half of memcpy's speed).
+  void Report(benchmark::State& state) const;
+
+ private:
+  void Copy();
+  size_t bytes_;
+  std::vector<uint8_t> source_;
+  std::vector<uint8_t> destination_;
+  double passSeconds_ = 0;
+  double copySeconds_ = 0;
+  uint64_t copies_ = 0;
+};
+
+void RegisterCodecBenchmarks();
+void RegisterPluginBenchmarks();
