@@ -25,6 +25,7 @@ void ReleaseSessionBuffers() {
   ReleaseBuffer(pluginSession.stateHandle);
   ReleaseBuffer(pluginSession.ioHandle);
   ReleaseBuffer(pluginSession.paletteHandle);
+  pluginSession.encoderReady = false;
   if (pluginSession.lockedHostHandle != nullptr) {
     PlatMemUnlock(pluginSession.lockedHostHandle);
     pluginSession.lockedHostHandle = nullptr;

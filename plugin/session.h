@@ -28,6 +28,9 @@ struct PluginSession {
   PlatMemory stateHandle;
   PlatMemory ioHandle;
   PlatMemory paletteHandle;
+  // The held buffers are the encoder's, ready for a save: set by a
+  // successful kelSaveHeader, cleared by ReleaseSessionBuffers.
+  bool encoderReady;
 
   // Geometry of the current picture.
   uint32_t imageWidth;       // pixels
