@@ -189,6 +189,30 @@ TEST_F(SavedThroughLibrary, LargestPicturesTheSaveAcceptsRoundTrip) {
   }
 }
 
+// The host's resolution is cut to 16 bits, whole dots per inch; 0 (also
+// 65536) has no meaning and is saved as the format's default of 72.
+TEST_F(SavedThroughLibrary, ResolutionsKeepTheirLow16Bits) {
+  struct Resolution {
+    uint32_t given, read;
+  };
+  const Resolution resolutions[] = {{1, 1},         {72, 72},        {32767, 32767},
+                                    {32768, 32768}, {65535, 65535},  {0x00010000 + 96, 96},
+                                    {0, 72},        {0x00010000, 72}};
+  const HostPicture base = MakeHostPicture(8, 9, 4, 70);
+  for (const Resolution& r : resolutions) {
+    SCOPED_TRACE(r.given);
+    HostPicture picture = base;
+    picture.xResolution = r.given;
+    picture.yResolution = 300;
+    ASSERT_EQ(SaveThroughHandle(save, picture, out.path).saveResult, 1);
+    const HostImage back = ReadThroughHandle(read, out.path);
+    ASSERT_EQ(back.readResult, 1);
+    EXPECT_EQ(back.header.xResolution, r.read);
+    EXPECT_EQ(back.header.yResolution, 300u);
+    EXPECT_TRUE(SameImage(HostRows(back), HostPictureImage(picture)));
+  }
+}
+
 #ifndef _WIN32
 struct Reader {
   const char* name;
