@@ -54,9 +54,10 @@ int32_t ReadPortion(void* destination, int32_t rows) {
     if (!BeginPortions()) return 0;
   }
   if (rows <= 0) return 1;
-  // The decoder's buffers must still be the ones the set-up made.
+  // The decoder's buffers must still be the ones the set-up made, not
+  // those of a save header step that came in between.
   if (s.rowBufferHandle == nullptr || s.ioHandle == nullptr || s.stateHandle == nullptr ||
-      destination == nullptr) {
+      s.encoderReady || destination == nullptr) {
     return 0;
   }
   if (s.hostStride != 0 && static_cast<uint64_t>(rows) * s.hostStride > SIZE_MAX) return 0;

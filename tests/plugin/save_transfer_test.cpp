@@ -341,4 +341,26 @@ TEST_F(Save, AReadHeaderBetweenHeaderAndPixelsMakesTheSaveFail) {
   HostCloseFile(file);
 }
 
+// A save header step in the middle of the simple reader's portions takes
+// the session's buffers: later portions fail instead of decoding through
+// buffers that are gone.
+TEST_F(Save, ASaveHeaderBetweenPortionsEndsThePortions) {
+  ASSERT_EQ(kelOpenFile(FixturePath("im-i8-37x23.pct").c_str()), 1);
+  ImageInfo info{};
+  ASSERT_EQ(kelGetImageInfo(&info), 1);
+  HostDeletePalette(info.palette);
+  std::vector<uint8_t> portion(40 * 2);
+  EXPECT_EQ(kelGetImagePortailData(portion.data(), 2), 1);
+  const PlatFile file = HostCreateFile(out.c_str());
+  ImageHeader header{};
+  header.bitsPerPixel = 8;
+  header.width = 37;
+  header.height = 23;
+  header.rowStride = 40;
+  ASSERT_EQ(kelSaveHeader(file, &header, 0, 0), 1);
+  EXPECT_EQ(kelGetImagePortailData(portion.data(), 2), 0);
+  EXPECT_NE(kelCloseFile(), 0);
+  HostCloseFile(file);
+}
+
 }  // namespace
