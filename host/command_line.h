@@ -1,0 +1,37 @@
+#pragma once
+// What the user asked for on the command line.
+#include <string>
+#include <vector>
+
+enum class Command { kNone, kHelp, kVersion, kInfo, kDecode, kEncode };
+
+// Where the plug-in moves the rows from or to.
+enum class Storage {
+  kDefault,   // decode: file; encode: mapping
+  kMemory,    // a block of the host's memory, by address
+  kHandle,    // a movable memory block, by handle
+  kMapping,   // views of a file mapping over the BMP file
+  kFile,      // the BMP file itself, by kernel handle
+  kPortions,  // decode only: the reader by file name, a few rows at a time
+};
+
+enum class ProgressMode { kAuto, kOn, kOff };
+
+struct CommandLine {
+  Command command = Command::kNone;
+  std::vector<std::string> inputs;
+  std::string output;     // the one output when no output folder is given
+  std::string outputDir;  // -o DIR: every input converts into DIR
+  Storage storage = Storage::kDefault;
+  ProgressMode progress = ProgressMode::kAuto;
+  bool json = false;
+  std::string pluginFile;  // --plugin FILE; empty: the one beside pctconv
+  std::string error;       // set when the command line cannot be used
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The text of --help.
+const char* UsageText();
+
+const char* StorageName(Storage storage);

@@ -1,0 +1,154 @@
+#include "host/plugin_library.h"
+
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+void* OpenModule(const std::string& file, std::string& error) {
+  HMODULE module = LoadLibraryA(file.c_str());
+  if (module == nullptr) error = "error " + std::to_string(GetLastError());
+  return reinterpret_cast<void*>(module);
+}
+void* Symbol(void* module, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+void CloseModule(void* module) {
+  FreeLibrary(static_cast<HMODULE>(module));
+}
+#else
+void* OpenModule(const std::string& file, std::string& error) {
+  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    const char* why = dlerror();
+    error = why != nullptr ? why : "unknown error";
+  }
+  return module;
+}
+void* Symbol(void* module, const char* name) {
+  return dlsym(module, name);
+}
+void CloseModule(void* module) {
+  dlclose(module);
+}
+#endif
+
+template <typename Entry>
+void LookUp(void* module, const char* name, Entry& entry) {
+  entry = reinterpret_cast<Entry>(Symbol(module, name));
+}
+
+// The entry behind a name, for MissingEntry.
+const void* EntryNamed(const PluginEntries& e, const char* name) {
+  struct Named {
+    const char* name;
+    const void* entry;
+  };
+  const Named table[] = {
+      {"kelGetCap", reinterpret_cast<const void*>(e.getCap)},
+      {"kelSetWaitingCallback", reinterpret_cast<const void*>(e.setWaitingCallback)},
+      {"kelReadPalette", reinterpret_cast<const void*>(e.readPalette)},
+      {"kelReadHeader", reinterpret_cast<const void*>(e.readHeader)},
+      {"kelReadImg", reinterpret_cast<const void*>(e.readImg)},
+      {"kelReadDIBImg", reinterpret_cast<const void*>(e.readDIBImg)},
+      {"kelOpenFile", reinterpret_cast<const void*>(e.openFile)},
+      {"kelGetImageInfo", reinterpret_cast<const void*>(e.getImageInfo)},
+      {"kelGetImagePortailData", reinterpret_cast<const void*>(e.getImagePortailData)},
+      {"kelCloseFile", reinterpret_cast<const void*>(e.closeFile)},
+      {"kelSaveHeader", reinterpret_cast<const void*>(e.saveHeader)},
+      {"kelSaveImg", reinterpret_cast<const void*>(e.saveImg)},
+      {"kelSaveDIBImg", reinterpret_cast<const void*>(e.saveDIBImg)},
+  };
+  for (const Named& n : table) {
+    if (std::strcmp(n.name, name) == 0) return n.entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string DefaultPluginFile() {
+#if defined(_WIN32)
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return PCTCONV_PLUGIN_FILE;
+  std::string self(path, length);
+  const size_t slash = self.find_last_of("\\/");
+#else
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return PCTCONV_PLUGIN_FILE;
+  std::string self(path, static_cast<size_t>(length));
+  const size_t slash = self.find_last_of('/');
+#endif
+  if (slash == std::string::npos) return PCTCONV_PLUGIN_FILE;
+  return self.substr(0, slash + 1) + PCTCONV_PLUGIN_FILE;
+}
+
+bool LoadPlugin(const std::string& file, PluginLibrary& library, std::string& error) {
+  library = PluginLibrary{};
+  library.file = file;
+  std::string why;
+  library.module = OpenModule(file, why);
+  if (library.module == nullptr) {
+    error = "cannot load the plug-in " + file + ": " + why;
+    return false;
+  }
+  PluginEntries& e = library.entries;
+  LookUp(library.module, "kelGetCap", e.getCap);
+  LookUp(library.module, "kelSetWaitingCallback", e.setWaitingCallback);
+  LookUp(library.module, "kelReadPalette", e.readPalette);
+  LookUp(library.module, "kelReadHeader", e.readHeader);
+  LookUp(library.module, "kelReadImg", e.readImg);
+  LookUp(library.module, "kelReadDIBImg", e.readDIBImg);
+  LookUp(library.module, "kelOpenFile", e.openFile);
+  LookUp(library.module, "kelGetImageInfo", e.getImageInfo);
+  LookUp(library.module, "kelGetImagePortailData", e.getImagePortailData);
+  LookUp(library.module, "kelCloseFile", e.closeFile);
+  LookUp(library.module, "kelSaveHeader", e.saveHeader);
+  LookUp(library.module, "kelSaveImg", e.saveImg);
+  LookUp(library.module, "kelSaveDIBImg", e.saveDIBImg);
+
+  // A host asks for the capability record before anything else.
+  if (e.getCap == nullptr) {
+    error = "the library " + file + " is no image plug-in: it has no kelGetCap";
+    UnloadPlugin(library);
+    return false;
+  }
+  unsigned char record[sizeof(CapabilityRecord)];
+  std::memset(record, 0, sizeof record);
+  if (e.getCap(record) != 1) {
+    error = "the plug-in " + file + " gave no capability record";
+    UnloadPlugin(library);
+    return false;
+  }
+  std::memcpy(&library.capability, record, sizeof record);
+  if (std::memcmp(library.capability.formatName, "PCT", 4) != 0) {
+    error = "the plug-in " + file + " is not for PICT pictures";
+    UnloadPlugin(library);
+    return false;
+  }
+  return true;
+}
+
+void UnloadPlugin(PluginLibrary& library) {
+  if (library.module != nullptr) CloseModule(library.module);
+  library.module = nullptr;
+  library.entries = PluginEntries{};
+}
+
+const char* MissingEntry(const PluginLibrary& library, const char* const* names) {
+  for (; *names != nullptr; ++names) {
+    if (EntryNamed(library.entries, *names) == nullptr) return *names;
+  }
+  return nullptr;
+}
