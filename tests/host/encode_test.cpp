@@ -1,0 +1,169 @@
+// pctconv encode, run as a user runs it: BMPs of every depth, orientation
+// and header version saved as PICT pictures and decoded back.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/host/bad_input.h"
+#include "tests/host/bmp_files.h"
+#include "tests/host/run_program.h"
+#include "tests/host/scratch_folder.h"
+#include "tests/support/image_compare.h"
+
+namespace {
+
+struct BmpCase {
+  const char* name;
+  uint32_t width;
+  uint32_t height;
+  uint32_t bits;
+  uint32_t colours;  // palette entries stored; 0: all 2^bits
+  BmpLayoutOptions layout;
+};
+
+// Every depth bottom-up and top-down; each header version; colour tables
+// shorter than the depth allows; rows far behind the headers (beyond what a
+// bits offset reaches) and at an odd offset.
+const BmpCase kBmpCases[] = {
+    {"b1-37x23", 37, 23, 1, 0, {40, false, 0, false}},
+    {"b1-16x5-topdown-v5", 16, 5, 1, 0, {124, true, 0, false}},
+    {"b1-1x1-core", 1, 1, 1, 0, {12, false, 0, false}},
+    {"b4-37x23", 37, 23, 4, 0, {40, false, 0, false}},
+    {"b4-10x7-topdown-v4", 10, 7, 4, 0, {108, true, 0, false}},
+    {"b4-9x4-5colours", 9, 4, 4, 5, {40, false, 0, true}},
+    {"b8-37x23", 37, 23, 8, 0, {40, false, 0, false}},
+    {"b8-201x4-topdown-v3", 201, 4, 8, 0, {56, true, 0, false}},
+    {"b8-13x6-core", 13, 6, 8, 0, {12, false, 0, false}},
+    {"b8-24x6-40colours-v2", 24, 6, 8, 40, {52, false, 0, true}},
+    {"b8-20x9-far-rows", 20, 9, 8, 0, {40, false, 40000, false}},
+    {"b24-37x23", 37, 23, 24, 0, {40, false, 0, false}},
+    {"b24-5x3-topdown-v5", 5, 3, 24, 0, {124, true, 0, false}},
+    {"b24-1x1-core", 1, 1, 24, 0, {12, false, 0, false}},
+    {"b24-300x40-os2", 300, 40, 24, 0, {64, false, 0, false}},
+    {"b24-7x5-odd-offset", 7, 5, 24, 0, {40, false, 3, false}},
+    {"b24-9x4-topdown-far-rows", 9, 4, 24, 0, {40, true, 33000, false}},
+};
+
+TEST(Encode, EveryDepthAndLayoutByEveryFormDecodesBack) {
+  ScratchFolder in("encode-in");
+  std::vector<std::string> inputs;
+  for (const BmpCase& c : kBmpCases) {
+    const TestBitmap bitmap = PatternBitmap(c.width, c.height, c.bits, c.colours);
+    inputs.push_back(in / (std::string(c.name) + ".bmp"));
+    ASSERT_TRUE(WriteFileBytes(inputs.back(), MakeBmp(bitmap, c.layout)));
+  }
+
+  std::map<std::string, std::vector<uint8_t>> defaultPictures;
+  for (const std::string form : {"", "mapping", "file", "memory", "handle"}) {
+    SCOPED_TRACE("--via " + (form.empty() ? std::string("(default)") : form));
+    ScratchFolder pictures("encode-pct");
+    ScratchFolder decoded("encode-bmp");
+    std::vector<std::string> encode = {"encode", "-o", pictures.path};
+    if (!form.empty()) encode.insert(encode.end(), {"--via", form});
+    encode.insert(encode.end(), inputs.begin(), inputs.end());
+    const ProgramRun saved = RunPctconv(encode);
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.err, "");
+
+    std::vector<std::string> decode = {"decode", "-o", decoded.path};
+    for (const BmpCase& c : kBmpCases) decode.push_back(pictures / (std::string(c.name) + ".pct"));
+    const ProgramRun read = RunPctconv(decode);
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(pictures.Files().size(), std::size(kBmpCases));  // no temporary left
+
+    for (const BmpCase& c : kBmpCases) {
+      SCOPED_TRACE(c.name);
+      const std::vector<uint8_t> bytes = ReadFileBytes(decoded / (std::string(c.name) + ".bmp"));
+      RgbImage have;
+      uint32_t bits = 0;
+      std::string why;
+      ASSERT_TRUE(ReadDecodedBmp(bytes, have, bits, why)) << why;
+      EXPECT_EQ(bits, c.bits);
+      EXPECT_TRUE(
+          SameImage(have, BitmapPixels(PatternBitmap(c.width, c.height, c.bits, c.colours))));
+      if (c.layout.infoHeaderBytes != 12) {
+        EXPECT_EQ(BmpPixelsPerMetre(bytes), 3780);  // 96 dpi both ways
+      }
+      const std::vector<uint8_t> picture = ReadFileBytes(pictures / (std::string(c.name) + ".pct"));
+      if (form.empty()) {
+        defaultPictures[c.name] = picture;
+      } else {
+        EXPECT_TRUE(picture == defaultPictures[c.name]) << "differs from the default form's PICT";
+      }
+    }
+  }
+}
+
+// The input's rows are reached through a mapping, which wants the file open
+// for writing too; a read-only input is still converted, and left as it was.
+TEST(Encode, ReadOnlyInputIsConvertedAndUnchanged) {
+  ScratchFolder folder("encode-readonly");
+  const TestBitmap bitmap = PatternBitmap(33, 17, 8);
+  const std::vector<uint8_t> bmp = MakeBmp(bitmap);
+  const std::string input = folder / "in.bmp";
+  ASSERT_TRUE(WriteFileBytes(input, bmp));
+  std::filesystem::permissions(
+      input, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  for (const char* form : {"mapping", "file"}) {
+    SCOPED_TRACE(form);
+    const ProgramRun saved = RunPctconv({"encode", "--via", form, input, folder / "out.pct"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const ProgramRun read = RunPctconv({"decode", folder / "out.pct", folder / "out.bmp"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    RgbImage have;
+    uint32_t bits = 0;
+    std::string why;
+    ASSERT_TRUE(ReadDecodedBmp(ReadFileBytes(folder / "out.bmp"), have, bits, why)) << why;
+    EXPECT_TRUE(SameImage(have, BitmapPixels(bitmap)));
+    EXPECT_TRUE(ReadFileBytes(input) == bmp);
+  }
+  std::filesystem::permissions(input, std::filesystem::perms::owner_all);
+}
+
+std::vector<uint8_t> Cut(const std::vector<uint8_t>& bytes, size_t length) {
+  return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length));
+}
+
+// A BMP header as a writer of another depth or compression makes it.
+std::vector<uint8_t> BmpWith(uint32_t bits, uint32_t compression) {
+  std::vector<uint8_t> bmp = MakeBmp(PatternBitmap(8, 4, 24));
+  bmp[28] = static_cast<uint8_t>(bits);
+  bmp[30] = static_cast<uint8_t>(compression);
+  return bmp;
+}
+
+TEST(Encode, BadBmpsGetOneLineAndNoOutput) {
+  const std::vector<uint8_t> bmp8 = MakeBmp(PatternBitmap(30, 20, 8));
+  const InputCase cases[] = {
+      {"not a BMP", "encode", nullptr, ReadFileBytes(FixturePath("gm-d32-5x3.pct")),
+       "not a BMP file"},
+      {"16-bit BMP", "encode", nullptr, BmpWith(16, 0),
+       "unsupported BMP depth: 16 bits per pixel (1, 4, 8 and 24 are supported)"},
+      {"32-bit BMP", "encode", nullptr, BmpWith(32, 3),
+       "unsupported BMP depth: 32 bits per pixel (1, 4, 8 and 24 are supported)"},
+      {"RLE8 BMP", "encode", nullptr, BmpWith(8, 1),
+       "unsupported BMP compression: RLE8 (only uncompressed files are supported)"},
+      {"BMP cut in the rows", "encode", nullptr, Cut(bmp8, bmp8.size() - 1),
+       "truncated: the pixel data needs " + std::to_string(bmp8.size()) + " bytes, the file has " +
+           std::to_string(bmp8.size() - 1)},
+      {"BMP cut in the headers", "encode", nullptr, Cut(bmp8, 30),
+       "truncated: the BMP headers end early"},
+  };
+  ExpectEachFailsAlone(cases);
+}
+
+// Ctrl-C at the third progress call of each storage form, on a picture large
+// enough for a movable block to report progress.
+TEST(Encode, CtrlCStopsEveryFormAndRemovesTheOutput) {
+  ScratchFolder folder("encode-interrupt");
+  const std::string bmp = folder / "large.bmp";
+  const std::string pict = folder / "large.pct";
+  ASSERT_TRUE(WriteFileBytes(bmp, MakeBmp(PatternBitmap(600, 500, 24))));
+  ASSERT_EQ(RunPctconv({"encode", bmp, pict}).status, 0);
+  for (const char* form : {"mapping", "file", "memory", "handle"}) {
+    ExpectInterrupted({"encode", form, bmp});
+  }
+  ExpectInterrupted({"decode", "handle", pict});
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// What pctconv does with bad input, bad command lines and Ctrl-C: one line
+// naming the file, the exit status, and no output left behind.
+#include <gtest/gtest.h>
+
+#include "tests/host/bad_input.h"
+#include "tests/host/run_program.h"
+#include "tests/host/scratch_folder.h"
+
+namespace {
+
+std::vector<uint8_t> Cut(const std::vector<uint8_t>& bytes, size_t length) {
+  return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length));
+}
+
+std::vector<uint8_t> Fixture(const char* name) {
+  return ReadFileBytes(FixturePath(name));
+}
+
+// The start of a version-1 picture: preamble, size, frame, then 0x11 0x01.
+std::vector<uint8_t> VersionOnePicture() {
+  const uint8_t start[] = {0x11, 0x01, 0x01, 0x00, 0x0A, 0x00, 0x00, 0xFF};
+  std::vector<uint8_t> bytes(522 + sizeof start, 0);
+  std::copy(std::begin(start), std::end(start), bytes.begin() + 522);
+  return bytes;
+}
+
+// Each bad input gets exactly one line naming it, status 1, and leaves the
+// output folder as empty as it found it.
+TEST(Errors, BadInputsGetOneLineAndNoOutput) {
+  const std::vector<uint8_t> big = Fixture("im-d32-320x240.pct");
+  const InputCase cases[] = {
+      {"text file", "decode", nullptr, std::vector<uint8_t>(700, 'a'),
+       "not a PICT version-2 picture"},
+      {"empty file", "decode", nullptr, {}, "not a PICT version-2 picture (only 0 bytes)"},
+      {"version 1", "decode", nullptr, VersionOnePicture(),
+       "a PICT version-1 picture: only version 2 is read"},
+      {"cut in the header", "decode", nullptr, Cut(Fixture("im-i8-200x4.pct"), 1200),
+       "truncated: the picture ends before its pixel data"},
+      {"cut in the rows", "decode", nullptr, Cut(big, big.size() / 2),
+       "truncated: the pixel data ends early"},
+      {"cut in the rows, by memory", "decode", "memory", Cut(big, big.size() / 2),
+       "truncated: the pixel data ends early"},
+      {"cut in the rows, by portions", "decode", "portions", Cut(big, big.size() / 2),
+       "truncated: the pixel data ends early"},
+      {"compressed QuickTime", "decode", nullptr, Fixture("im-jpeg-37x23.pct"),
+       "unsupported or damaged picture: no bitmap or pixel map the plug-in can read"},
+  };
+  ExpectEachFailsAlone(cases);
+}
+
+TEST(Errors, MissingInputAndUnwritableOutput) {
+  ScratchFolder folder("errors-files");
+  const std::string picture = FixturePath("gm-d32-5x3.pct");
+
+  const ProgramRun missing = RunPctconv({"decode", folder / "none.pct", folder / "out.bmp"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err.rfind("pctconv: " + folder / "none.pct" + ": cannot open: ", 0), 0u)
+      << missing.err;
+
+  const std::string nowhere = folder / "no-such-folder/out.bmp";
+  const ProgramRun unwritable = RunPctconv({"decode", picture, nowhere});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.err.rfind("pctconv: " + nowhere + ": cannot write: ", 0), 0u)
+      << unwritable.err;
+
+  const ProgramRun isFolder = RunPctconv({"decode", picture, folder.path});
+  EXPECT_EQ(isFolder.status, 1);
+  EXPECT_EQ(isFolder.err, "pctconv: " + folder.path + ": cannot write: it is a folder\n");
+  EXPECT_TRUE(folder.Files().empty());
+}
+
+// An existing output is replaced by a successful conversion only.
+TEST(Errors, ExistingOutputIsReplacedOnlyAfterSuccess) {
+  ScratchFolder folder("errors-existing");
+  const std::string bad = folder / "bad.pct";
+  const std::string target = folder / "out.bmp";
+  const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  ASSERT_TRUE(WriteFileBytes(bad, Cut(Fixture("im-d32-320x240.pct"), 5000)));
+  ASSERT_TRUE(WriteFileBytes(target, earlier));
+
+  EXPECT_EQ(RunPctconv({"decode", bad, target}).status, 1);
+  EXPECT_TRUE(ReadFileBytes(target) == earlier);
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"bad.pct", "out.bmp"}));
+
+  EXPECT_EQ(RunPctconv({"decode", FixturePath("gm-d32-5x3.pct"), target}).status, 0);
+  const std::vector<uint8_t> replaced = ReadFileBytes(target);
+  EXPECT_EQ(replaced.size(), 54u + 16u * 3u);
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"bad.pct", "out.bmp"}));
+}
+
+// One bad input among several: the others are converted, the status says
+// that not all were.
+TEST(Errors, OneFailureDoesNotStopTheRest) {
+  ScratchFolder in("errors-batch-in");
+  ScratchFolder out("errors-batch-out");
+  ASSERT_TRUE(WriteFileBytes(in / "broken.pct", std::vector<uint8_t>(10, 0)));
+  const ProgramRun run =
+      RunPctconv({"decode", "-o", out.path, FixturePath("gm-d32-5x3.pct"), in / "broken.pct",
+                  FixturePath("syn-pix4-37x23.pct"), FixturePath("gm-d32-5x3.pct")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pctconv: " + in / "broken.pct" +
+                         ": not a PICT version-2 picture (only 10 bytes)\n"
+                         "pctconv: " +
+                         FixturePath("gm-d32-5x3.pct") + ": skipped: its output " +
+                         out / "gm-d32-5x3.bmp" + " is an earlier input's\n");
+  EXPECT_EQ(out.Files(), (std::vector<std::string>{"gm-d32-5x3.bmp", "syn-pix4-37x23.bmp"}));
+}
+
+TEST(Errors, CtrlCStopsTheDecodeAndRemovesItsOutput) {
+  const std::string picture = FixturePath("im-d32-320x240.pct");
+  for (const char* form : {"file", "mapping", "memory", "portions"}) {
+    ExpectInterrupted({"decode", form, picture});
+  }
+}
+
+TEST(CommandLine, UsageErrorsHelpAndVersion) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* message;  // the first line on standard error
+  };
+  const Case cases[] = {
+      {{}, 2, "pctconv: no command given"},
+      {{"convert", "a", "b"}, 2, "pctconv: unknown command 'convert'"},
+      {{"decode", "a.pct"}, 2, "pctconv: give one input and one output, or -o DIR and the inputs"},
+      {{"decode", "--via", "pipe", "a", "b"},
+       2,
+       "pctconv: unknown --via form 'pipe' (memory, handle, mapping, file or portions)"},
+      {{"encode", "--via=portions", "a", "b"},
+       2,
+       "pctconv: --via portions reads pictures only; encode takes memory, handle, mapping or "
+       "file"},
+      {{"decode", "-o"}, 2, "pctconv: option -o needs a value"},
+      {{"info"}, 2, "pctconv: info needs at least one file"},
+      {{"decode", "--json", "a", "b"}, 2, "pctconv: --json is for info only"},
+      {{"decode", "--fast", "a", "b"}, 2, "pctconv: unknown option --fast"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramRun run = RunPctconv(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, std::string(c.message) + "\nTry 'pctconv --help' for more information.\n");
+  }
+
+  const ProgramRun help = RunPctconv({"decode", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: pctconv info [--json] FILE.pct...\n", 0), 0u) << help.out;
+  const ProgramRun version = RunPctconv({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "pctconv 1.0.0\n");
+}
+
+TEST(CommandLine, PluginThatCannotBeLoaded) {
+  ScratchFolder folder("errors-plugin");
+  const std::string notALibrary = folder / "fake-plugin";
+  ASSERT_TRUE(WriteFileBytes(notALibrary, std::vector<uint8_t>(64, 0)));
+  const ProgramRun run =
+      RunPctconv({"info", "--plugin", notALibrary, FixturePath("gm-d32-5x3.pct")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("pctconv: cannot load the plug-in " + notALibrary + ": ", 0), 0u)
+      << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
