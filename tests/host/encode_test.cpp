@@ -19,7 +19,27 @@ struct BmpCase {
   uint32_t bits;
   uint32_t colours;  // palette entries stored; 0: all 2^bits
   BmpLayoutOptions layout;
+  bool darkFirst = false;  // 1 bit: the darker colour at index 0
 };
+
+TestBitmap CaseBitmap(const BmpCase& c) {
+  TestBitmap bitmap = PatternBitmap(c.width, c.height, c.bits, c.colours);
+  if (c.darkFirst) std::swap(bitmap.palette[0], bitmap.palette[1]);
+  return bitmap;
+}
+
+// What a PICT picture keeps of the BMP: a bitmap is black on white, the
+// lighter of the two colours white and the darker black (equal ones: index
+// 0 white); every other depth keeps its colours.
+RgbImage PictPixels(const TestBitmap& bitmap) {
+  if (bitmap.bits != 1) return BitmapPixels(bitmap);
+  auto sum = [](const TestColour& c) { return c.red + c.green + c.blue; };
+  const bool zeroIsDark = sum(bitmap.palette[0]) < sum(bitmap.palette[1]);
+  TestBitmap blackOnWhite = bitmap;
+  blackOnWhite.palette = {{255, 255, 255}, {0, 0, 0}};
+  if (zeroIsDark) std::swap(blackOnWhite.palette[0], blackOnWhite.palette[1]);
+  return BitmapPixels(blackOnWhite);
+}
 
 // Every depth bottom-up and top-down; each header version; colour tables
 // shorter than the depth allows; rows far behind the headers (beyond what a
@@ -28,6 +48,7 @@ const BmpCase kBmpCases[] = {
     {"b1-37x23", 37, 23, 1, 0, {40, false, 0, false}},
     {"b1-16x5-topdown-v5", 16, 5, 1, 0, {124, true, 0, false}},
     {"b1-1x1-core", 1, 1, 1, 0, {12, false, 0, false}},
+    {"b1-19x3-dark-first", 19, 3, 1, 0, {40, false, 0, false}, true},
     {"b4-37x23", 37, 23, 4, 0, {40, false, 0, false}},
     {"b4-10x7-topdown-v4", 10, 7, 4, 0, {108, true, 0, false}},
     {"b4-9x4-5colours", 9, 4, 4, 5, {40, false, 0, true}},
@@ -48,7 +69,7 @@ TEST(Encode, EveryDepthAndLayoutByEveryFormDecodesBack) {
   ScratchFolder in("encode-in");
   std::vector<std::string> inputs;
   for (const BmpCase& c : kBmpCases) {
-    const TestBitmap bitmap = PatternBitmap(c.width, c.height, c.bits, c.colours);
+    const TestBitmap bitmap = CaseBitmap(c);
     inputs.push_back(in / (std::string(c.name) + ".bmp"));
     ASSERT_TRUE(WriteFileBytes(inputs.back(), MakeBmp(bitmap, c.layout)));
   }
@@ -79,8 +100,7 @@ TEST(Encode, EveryDepthAndLayoutByEveryFormDecodesBack) {
       std::string why;
       ASSERT_TRUE(ReadDecodedBmp(bytes, have, bits, why)) << why;
       EXPECT_EQ(bits, c.bits);
-      EXPECT_TRUE(
-          SameImage(have, BitmapPixels(PatternBitmap(c.width, c.height, c.bits, c.colours))));
+      EXPECT_TRUE(SameImage(have, PictPixels(CaseBitmap(c))));
       if (c.layout.infoHeaderBytes != 12) {
         EXPECT_EQ(BmpPixelsPerMetre(bytes), 3780);  // 96 dpi both ways
       }
