@@ -13,7 +13,7 @@
 
 namespace {
 
-// Runs Begin for the spec, then the header writer into a 4096-byte buffer.
+// Runs Begin for the picture described, then the header writer into a 4096-byte buffer.
 struct Written {
   PictStatus status = PictStatus::kDataFailure;
   std::vector<uint8_t> header;  // the whole header, preamble included

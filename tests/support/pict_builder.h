@@ -24,7 +24,7 @@ struct PictureSpec {
   uint16_t regionBytes = 0;
 };
 
-// The stored row length of the spec (rowBytes, or the fewest bytes the width
+// The stored row length of the described picture (rowBytes, or the fewest bytes the width
 // needs; for direct pictures the three planes).
 uint32_t StoredRowBytes(const PictureSpec& spec);
 
@@ -36,7 +36,7 @@ std::vector<uint8_t> BuildPicture(const PictureSpec& spec, const std::vector<uin
 // Offset of the first pixel byte in what BuildPicture makes of `spec`.
 uint32_t PixelDataOffset(const PictureSpec& spec);
 
-// Sets the spec's comments so that the pixel data starts at `offset`; false
+// Sets the described picture's comments so that the pixel data starts at `offset`; false
 // when no comments can (too close, or of the wrong parity).
 bool PlacePixelDataAt(PictureSpec& spec, uint32_t offset);
 
