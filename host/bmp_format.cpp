@@ -195,16 +195,19 @@ bool ParseBmp(const std::vector<uint8_t>& head, uint64_t fileSize, BmpLayout& la
     return false;
   }
 
+  // Sizes from the header are checked before they are multiplied.
   const uint64_t stride = BmpRowStride(static_cast<uint64_t>(width), bits);
+  const uint64_t room = bitsOffset < kBmpLargestFile ? kBmpLargestFile - bitsOffset : 0;
+  if (stride > room || static_cast<uint64_t>(height) > room / stride) {
+    error = "too large: a BMP of " + std::to_string(width) + " x " + std::to_string(height) +
+            " at " + std::to_string(bits) + " bits takes more than " +
+            std::to_string(kBmpLargestFile) + " bytes";
+    return false;
+  }
   const uint64_t imageEnd = bitsOffset + stride * static_cast<uint64_t>(height);
   if (imageEnd > fileSize) {
     error = "truncated: the pixel data needs " + std::to_string(imageEnd) +
             " bytes, the file has " + std::to_string(fileSize);
-    return false;
-  }
-  if (imageEnd > kBmpLargestFile) {
-    error = "too large: " + std::to_string(imageEnd) + " bytes of BMP (at most " +
-            std::to_string(kBmpLargestFile) + ")";
     return false;
   }
 

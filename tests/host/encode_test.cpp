@@ -154,6 +154,10 @@ std::vector<uint8_t> BmpWith(uint32_t bits, uint32_t compression) {
 
 TEST(Encode, BadBmpsGetOneLineAndNoOutput) {
   const std::vector<uint8_t> bmp8 = MakeBmp(PatternBitmap(30, 20, 8));
+  // A header claiming the largest size there is, on a few bytes.
+  std::vector<uint8_t> huge = Cut(bmp8, 1100);
+  for (const size_t at : {18, 19, 20, 22, 23, 24}) huge[at] = 0xFF;
+  huge[21] = huge[25] = 0x7F;
   const InputCase cases[] = {
       {"not a BMP", "encode", nullptr, ReadFileBytes(FixturePath("gm-d32-5x3.pct")),
        "not a BMP file"},
@@ -166,6 +170,10 @@ TEST(Encode, BadBmpsGetOneLineAndNoOutput) {
       {"BMP cut in the rows", "encode", nullptr, Cut(bmp8, bmp8.size() - 1),
        "truncated: the pixel data needs " + std::to_string(bmp8.size()) + " bytes, the file has " +
            std::to_string(bmp8.size() - 1)},
+      {"BMP of 2^31 - 1 pixels a side", "encode", nullptr, huge,
+       "too large: a BMP of 2147483647 x 2147483647 at 8 bits takes more than 2147483647 bytes"},
+      {"BMP wider than a PICT picture", "encode", nullptr, MakeBmp(PatternBitmap(40000, 1, 1)),
+       "too large for a PICT picture: 40000 x 1 (at most 32767 pixels a side)"},
       {"BMP cut in the headers", "encode", nullptr, Cut(bmp8, 30),
        "truncated: the BMP headers end early"},
   };
