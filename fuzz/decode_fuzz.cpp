@@ -125,10 +125,11 @@ std::vector<uint64_t> DecodeOnce(const uint8_t* data, size_t size, const Layout&
   if (layout.pluginSizes && rowBytes != 0 && rowBytes < kPluginBufferBytes) {
     rowsPerBuffer = kPluginBufferBytes / rowBytes;
   }
-  const uint64_t rowBufferBytes = static_cast<uint64_t>(rowsPerBuffer) * rowBytes;
+  // At most 65535 bytes, or one row when a row is longer.
+  const uint32_t rowBufferBytes = rowsPerBuffer * rowBytes;
   Buffer rowBuffer = MakeBuffer(rowBufferBytes);
   block.rowBuffer = rowBuffer.get();
-  block.rowBufferSize = static_cast<uint32_t>(rowBufferBytes);
+  block.rowBufferSize = rowBufferBytes;
   block.flags = layout.flags;
   input.position = 0;
 
