@@ -28,9 +28,18 @@ void KELPCT_CALL kelSetReadOption(int32_t) {}
 #define KELPCT_ENTRY_SYMBOL(name, argumentBytes) #name
 #endif
 
+// GCC takes the targets as nothrow and warns when an alias lacks it; clang
+// reads the attribute as an exception specification that the declaration
+// in kelpct32.h lacks, and refuses it.
+#if defined(__clang__)
+#define KELPCT_ALIAS_NOTHROW
+#else
+#define KELPCT_ALIAS_NOTHROW , nothrow
+#endif
+
 extern "C" {
 int32_t KELPCT_CALL kelSetSaveOption(int32_t)
-    __attribute__((alias(KELPCT_ENTRY_SYMBOL(kelIsCorrectHeader, 4)), nothrow));
+    __attribute__((alias(KELPCT_ENTRY_SYMBOL(kelIsCorrectHeader, 4)) KELPCT_ALIAS_NOTHROW));
 int32_t KELPCT_CALL kelNeedReadOption(void)
-    __attribute__((alias(KELPCT_ENTRY_SYMBOL(kelNeedSaveOption, 0)), nothrow));
+    __attribute__((alias(KELPCT_ENTRY_SYMBOL(kelNeedSaveOption, 0)) KELPCT_ALIAS_NOTHROW));
 }
