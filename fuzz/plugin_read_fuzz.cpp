@@ -12,6 +12,12 @@
 #include <system_error>
 #include <vector>
 
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "fuzz/fuzz_check.h"
 #include "kelpct32.h"
 #include "platform/host_platform.h"
@@ -23,6 +29,14 @@ namespace {
 // only the rows actually decoded take room.
 constexpr size_t kLargestMemoryStorage = 4u << 20;
 
+long ProcessId() {
+#if defined(_WIN32)
+  return static_cast<long>(_getpid());
+#else
+  return static_cast<long>(getpid());
+#endif
+}
+
 const std::string& PicturePath() {
   static const std::string path = [] {
     std::error_code error;
@@ -30,9 +44,8 @@ const std::string& PicturePath() {
     if (!std::filesystem::is_directory(folder, error)) {
       folder = std::filesystem::temp_directory_path();
     }
-    return (folder /
-            ("kelpct-fuzz-" + std::to_string(reinterpret_cast<uintptr_t>(&error)) + ".pct"))
-        .string();
+    // One file per process: fuzzing workers run side by side.
+    return (folder / ("kelpct-fuzz-" + std::to_string(ProcessId()) + ".pct")).string();
   }();
   return path;
 }
