@@ -27,7 +27,10 @@ void CloseModule(void* module) {
 }
 #else
 void* OpenModule(const std::string& file, std::string& error) {
-  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A name without a folder is a file here, not one for the loader to search
+  // its library path for.
+  const std::string path = file.find('/') == std::string::npos ? "./" + file : file;
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     const char* why = dlerror();
     error = why != nullptr ? why : "unknown error";

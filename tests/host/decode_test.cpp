@@ -31,7 +31,7 @@ std::string BmpName(const std::string& pictureName) {
 // Every fixture by every storage form, all in one run per form: each BMP is
 // the reference picture, nothing else is left in the folder, and every form
 // writes the same bytes as the default one.
-TEST(Decode, EveryFixtureByEveryFormMatchesItsReference) {
+TEST(PctconvDecode, EveryFixtureByEveryFormMatchesItsReference) {
   const std::vector<std::string> names = ReadableFixtures();
   ASSERT_GT(names.size(), 40u);
   const std::vector<std::string> forms = {"", "file", "mapping", "memory", "handle", "portions"};
@@ -73,7 +73,7 @@ TEST(Decode, EveryFixtureByEveryFormMatchesItsReference) {
 
 // What the BMP keeps of the picture beyond its pixels: the depth the plug-in
 // hands over and the resolution.
-TEST(Decode, DepthAndResolutionReachTheBmp) {
+TEST(PctconvDecode, DepthAndResolutionReachTheBmp) {
   struct Case {
     const char* fixture;
     uint32_t bits;
@@ -102,7 +102,7 @@ TEST(Decode, DepthAndResolutionReachTheBmp) {
   }
 }
 
-TEST(Decode, ProgressBarOnlyWhenAskedFor) {
+TEST(PctconvDecode, ProgressBarOnlyWhenAskedFor) {
   ScratchFolder out("decode-progress");
   const std::string in = FixturePath("im-d32-320x240.pct");
   for (const char* form : {"file", "portions"}) {
@@ -117,7 +117,7 @@ TEST(Decode, ProgressBarOnlyWhenAskedFor) {
   }
 }
 
-TEST(Info, OneLinePerPicture) {
+TEST(PctconvInfo, OneLinePerPicture) {
   const ProgramRun run =
       RunPctconv({"info", FixturePath("syn-bits90-37x23.pct"), FixturePath("syn-pix2-37x23.pct"),
                   FixturePath("im-i8-37x23.pct"), FixturePath("im-d32-320x240.pct")});
@@ -136,7 +136,7 @@ TEST(Info, OneLinePerPicture) {
                 "palette=0\n");
 }
 
-TEST(Info, JsonArrayWithTheFailuresMarked) {
+TEST(PctconvInfo, JsonArrayWithTheFailuresMarked) {
   ScratchFolder folder("info-json");
 #if defined(_WIN32)
   const std::string name = "plain.pct";  // no quote in a Windows file name
@@ -162,3 +162,30 @@ TEST(Info, JsonArrayWithTheFailuresMarked) {
 }
 
 }  // namespace
+
+#if !defined(_WIN32)
+namespace {
+
+// A general image tool reads the BMPs as pctconv's own test reader does:
+// the headers mean to others what they mean here.
+TEST(PctconvDecode, ImageMagickReadsTheBmpsAsTheReference) {
+  if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "no /usr/bin/convert";
+  ScratchFolder out("decode-imagemagick");
+  for (const char* name :
+       {"syn-bits98-100x20.pct", "syn-pix2-37x23.pct", "im-i8q256-64x48.pct", "im-d32-37x23.pct"}) {
+    SCOPED_TRACE(name);
+    const std::string bmp = out / "picture.bmp";
+    const std::string ppm = out / "picture.ppm";
+    ASSERT_EQ(RunPctconv({"decode", FixturePath(name), bmp}).status, 0);
+    const std::string command = "/usr/bin/convert '" + bmp + "' -depth 8 'ppm:" + ppm + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    RgbImage have;
+    RgbImage want;
+    ASSERT_TRUE(ReadPnm(ppm, have));
+    ASSERT_TRUE(ReadReference(name, want));
+    EXPECT_TRUE(SameImage(have, want));
+  }
+}
+
+}  // namespace
+#endif

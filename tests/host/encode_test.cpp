@@ -65,7 +65,7 @@ const BmpCase kBmpCases[] = {
     {"b24-9x4-topdown-far-rows", 9, 4, 24, 0, {40, true, 33000, false}},
 };
 
-TEST(Encode, EveryDepthAndLayoutByEveryFormDecodesBack) {
+TEST(PctconvEncode, EveryDepthAndLayoutByEveryFormDecodesBack) {
   ScratchFolder in("encode-in");
   std::vector<std::string> inputs;
   for (const BmpCase& c : kBmpCases) {
@@ -116,7 +116,7 @@ TEST(Encode, EveryDepthAndLayoutByEveryFormDecodesBack) {
 
 // The input's rows are reached through a mapping, which wants the file open
 // for writing too; a read-only input is still converted, and left as it was.
-TEST(Encode, ReadOnlyInputIsConvertedAndUnchanged) {
+TEST(PctconvEncode, ReadOnlyInputIsConvertedAndUnchanged) {
   ScratchFolder folder("encode-readonly");
   const TestBitmap bitmap = PatternBitmap(33, 17, 8);
   const std::vector<uint8_t> bmp = MakeBmp(bitmap);
@@ -152,7 +152,7 @@ std::vector<uint8_t> BmpWith(uint32_t bits, uint32_t compression) {
   return bmp;
 }
 
-TEST(Encode, BadBmpsGetOneLineAndNoOutput) {
+TEST(PctconvEncode, BadBmpsGetOneLineAndNoOutput) {
   const std::vector<uint8_t> bmp8 = MakeBmp(PatternBitmap(30, 20, 8));
   // A header claiming the largest size there is, on a few bytes.
   std::vector<uint8_t> huge = Cut(bmp8, 1100);
@@ -182,7 +182,7 @@ TEST(Encode, BadBmpsGetOneLineAndNoOutput) {
 
 // Ctrl-C at the third progress call of each storage form, on a picture large
 // enough for a movable block to report progress.
-TEST(Encode, CtrlCStopsEveryFormAndRemovesTheOutput) {
+TEST(PctconvEncode, CtrlCStopsEveryFormAndRemovesTheOutput) {
   ScratchFolder folder("encode-interrupt");
   const std::string bmp = folder / "large.bmp";
   const std::string pict = folder / "large.pct";

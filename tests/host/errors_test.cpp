@@ -26,7 +26,7 @@ std::vector<uint8_t> VersionOnePicture() {
 
 // Each bad input gets exactly one line naming it, status 1, and leaves the
 // output folder as empty as it found it.
-TEST(Errors, BadInputsGetOneLineAndNoOutput) {
+TEST(PctconvErrors, BadInputsGetOneLineAndNoOutput) {
   const std::vector<uint8_t> big = Fixture("im-d32-320x240.pct");
   const InputCase cases[] = {
       {"text file", "decode", nullptr, std::vector<uint8_t>(700, 'a'),
@@ -48,7 +48,7 @@ TEST(Errors, BadInputsGetOneLineAndNoOutput) {
   ExpectEachFailsAlone(cases);
 }
 
-TEST(Errors, MissingInputAndUnwritableOutput) {
+TEST(PctconvErrors, MissingInputAndUnwritableOutput) {
   ScratchFolder folder("errors-files");
   const std::string picture = FixturePath("gm-d32-5x3.pct");
 
@@ -70,7 +70,7 @@ TEST(Errors, MissingInputAndUnwritableOutput) {
 }
 
 // An existing output is replaced by a successful conversion only.
-TEST(Errors, ExistingOutputIsReplacedOnlyAfterSuccess) {
+TEST(PctconvErrors, ExistingOutputIsReplacedOnlyAfterSuccess) {
   ScratchFolder folder("errors-existing");
   const std::string bad = folder / "bad.pct";
   const std::string target = folder / "out.bmp";
@@ -90,7 +90,7 @@ TEST(Errors, ExistingOutputIsReplacedOnlyAfterSuccess) {
 
 // One bad input among several: the others are converted, the status says
 // that not all were.
-TEST(Errors, OneFailureDoesNotStopTheRest) {
+TEST(PctconvErrors, OneFailureDoesNotStopTheRest) {
   ScratchFolder in("errors-batch-in");
   ScratchFolder out("errors-batch-out");
   ASSERT_TRUE(WriteFileBytes(in / "broken.pct", std::vector<uint8_t>(10, 0)));
@@ -106,14 +106,14 @@ TEST(Errors, OneFailureDoesNotStopTheRest) {
   EXPECT_EQ(out.Files(), (std::vector<std::string>{"gm-d32-5x3.bmp", "syn-pix4-37x23.bmp"}));
 }
 
-TEST(Errors, CtrlCStopsTheDecodeAndRemovesItsOutput) {
+TEST(PctconvErrors, CtrlCStopsTheDecodeAndRemovesItsOutput) {
   const std::string picture = FixturePath("im-d32-320x240.pct");
   for (const char* form : {"file", "mapping", "memory", "portions"}) {
     ExpectInterrupted({"decode", form, picture});
   }
 }
 
-TEST(CommandLine, UsageErrorsHelpAndVersion) {
+TEST(PctconvCommandLine, UsageErrorsHelpAndVersion) {
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -150,7 +150,7 @@ TEST(CommandLine, UsageErrorsHelpAndVersion) {
   EXPECT_EQ(version.out, "pctconv 1.0.0\n");
 }
 
-TEST(CommandLine, PluginThatCannotBeLoaded) {
+TEST(PctconvCommandLine, PluginThatCannotBeLoaded) {
   ScratchFolder folder("errors-plugin");
   const std::string notALibrary = folder / "fake-plugin";
   ASSERT_TRUE(WriteFileBytes(notALibrary, std::vector<uint8_t>(64, 0)));
