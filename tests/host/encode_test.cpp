@@ -185,12 +185,16 @@ TEST(PctconvEncode, BadBmpsGetOneLineAndNoOutput) {
 TEST(PctconvEncode, CtrlCStopsEveryFormAndRemovesTheOutput) {
   ScratchFolder folder("encode-interrupt");
   const std::string bmp = folder / "large.bmp";
+  const std::string topDown = folder / "large-top-down.bmp";  // saved from a bottom-up copy
   const std::string pict = folder / "large.pct";
-  ASSERT_TRUE(WriteFileBytes(bmp, MakeBmp(PatternBitmap(600, 500, 24))));
+  const TestBitmap bitmap = PatternBitmap(600, 500, 24);
+  ASSERT_TRUE(WriteFileBytes(bmp, MakeBmp(bitmap)));
+  ASSERT_TRUE(WriteFileBytes(topDown, MakeBmp(bitmap, {40, true, 0, false})));
   ASSERT_EQ(RunPctconv({"encode", bmp, pict}).status, 0);
   for (const char* form : {"mapping", "file", "memory", "handle"}) {
     ExpectInterrupted({"encode", form, bmp});
   }
+  for (const char* form : {"mapping", "file"}) ExpectInterrupted({"encode", form, topDown});
   ExpectInterrupted({"decode", "handle", pict});
 }
 

@@ -93,17 +93,23 @@ TEST(PctconvErrors, ExistingOutputIsReplacedOnlyAfterSuccess) {
 TEST(PctconvErrors, OneFailureDoesNotStopTheRest) {
   ScratchFolder in("errors-batch-in");
   ScratchFolder out("errors-batch-out");
+  const std::string folder = out / "made/for/it";  // -o makes a missing folder
   ASSERT_TRUE(WriteFileBytes(in / "broken.pct", std::vector<uint8_t>(10, 0)));
   const ProgramRun run =
-      RunPctconv({"decode", "-o", out.path, FixturePath("gm-d32-5x3.pct"), in / "broken.pct",
+      RunPctconv({"decode", "-o", folder, FixturePath("gm-d32-5x3.pct"), in / "broken.pct",
                   FixturePath("syn-pix4-37x23.pct"), FixturePath("gm-d32-5x3.pct")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "pctconv: " + in / "broken.pct" +
                          ": not a PICT version-2 picture (only 10 bytes)\n"
                          "pctconv: " +
-                         FixturePath("gm-d32-5x3.pct") + ": skipped: its output " +
-                         out / "gm-d32-5x3.bmp" + " is an earlier input's\n");
-  EXPECT_EQ(out.Files(), (std::vector<std::string>{"gm-d32-5x3.bmp", "syn-pix4-37x23.bmp"}));
+                         FixturePath("gm-d32-5x3.pct") + ": skipped: its output " + folder +
+                         "/gm-d32-5x3.bmp" + " is an earlier input's\n");
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    written.push_back(entry.path().filename().string());
+  }
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"gm-d32-5x3.bmp", "syn-pix4-37x23.bmp"}));
 }
 
 TEST(PctconvErrors, CtrlCStopsTheDecodeAndRemovesItsOutput) {
