@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# pctconv against the general image tools a user would otherwise pick, side
+# by side in one run: `pctconv decode` against ImageMagick and GraphicsMagick
+# on 24-bit and 8-bit PICT files written by ImageMagick, and `pctconv encode`
+# against both on the same BMP files, at 4000 x 3000 and 8000 x 8000.
+# Prints a table of median times with our speed-up over each tool, and the
+# peak resident memory of every command.
+#
+#   bash bench/compare.sh                  # the full comparison
+#   bash bench/compare.sh --sizes 2000x1500 --runs 5
+#   bash bench/compare.sh --only decode    # or encode
+#   bash bench/compare.sh --quick          # 64 x 64, two runs: does it work?
+#
+# PCTCONV=path/to/pctconv picks another build of the converter.
+#
+# Installs hyperfine, imagemagick, graphicsmagick and time when missing, and
+# builds pctconv (native preset) when it is not built yet. Every input and
+# output lives in a temporary folder that is removed at the end; nothing is
+# left in the source tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sizes="4000x3000 8000x8000"
+runs=10
+warmup=1
+directions="decode encode"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sizes) sizes="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
+    --only) directions="$2"; shift 2 ;;
+    --quick) sizes="64x64"; runs=2; warmup=0; shift ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "compare.sh: unknown argument '$1'" >&2; exit 2 ;;
+  esac
+done
+
+# ---- tools
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+need=()
+for pkg in hyperfine imagemagick graphicsmagick time; do
+  have_pkg "$pkg" || need+=("$pkg")
+done
+if [ ${#need[@]} -ne 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "Installing: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${need[@]}"
+fi
+# A `convert` earlier in PATH may be something else: always Debian's.
+IM=/usr/bin/convert
+GM=$(command -v gm)
+PCTCONV="${PCTCONV:-$PWD/build/native/bin/pctconv}"
+if [ ! -x "$PCTCONV" ]; then
+  echo "Building pctconv (native preset)"
+  cmake --preset native >/dev/null
+  cmake --build --preset native -j "$(nproc)" --target pctconv >/dev/null
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelpct-compare.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# ---- inputs: a photo-like picture (a colour gradient with noise, rows that
+# hardly compress) as 24-bit and 8-bit PICT files written by ImageMagick, and
+# the same pixels as uncompressed BMP files.
+make_inputs() {
+  local size=$1 dir=$2
+  mkdir -p "$dir"
+  "$IM" -size "$size" -seed 7 gradient:'#2040c0-#e0a030' -attenuate 0.5 +noise Gaussian \
+    -depth 8 "ppm:$dir/source.ppm"
+  "$IM" "$dir/source.ppm" "PICT:$dir/in24.pct"
+  "$IM" "$dir/source.ppm" +dither -colors 256 -type Palette "PICT:$dir/in8.pct"
+  "$IM" "$dir/source.ppm" -compress None "BMP3:$dir/in24.bmp"
+  "$IM" "$dir/in8.pct" -type Palette -compress None "BMP3:$dir/in8.bmp"
+  rm -f "$dir/source.ppm"
+}
+
+# Peak resident memory of one run of a command, in KiB.
+peak_kib() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+
+# Median of a command from hyperfine's CSV export, in milliseconds.
+median_ms() {
+  awk -F, -v name="$2" 'NR > 1 && $1 == name {printf "%.1f", $4 * 1000}' "$1"
+}
+
+results="$work/results.txt"
+: >"$results"
+for size in $sizes; do
+  dir="$work/$size"
+  echo "== $size: making the inputs"
+  make_inputs "$size" "$dir"
+  for depth in 24 8; do
+    for direction in $directions; do
+      if [ "$direction" = decode ]; then
+        in="$dir/in$depth.pct"; out="$dir/out.bmp"
+        ours=("$PCTCONV" decode --no-progress "$in" "$out")
+        im=("$IM" "$in" "BMP3:$out")
+        gm=("$GM" convert "$in" "BMP3:$out")
+      else
+        in="$dir/in$depth.bmp"; out="$dir/out.pct"
+        ours=("$PCTCONV" encode --no-progress "$in" "$out")
+        im=("$IM" "$in" "PICT:$out")
+        gm=("$GM" convert "$in" "PICT:$out")
+      fi
+      # Each command must work before it is timed.
+      for command in ours im gm; do
+        declare -n argv=$command
+        rm -f "$out"
+        if ! "${argv[@]}" >/dev/null 2>&1 || [ ! -s "$out" ]; then
+          echo "compare.sh: this command failed: ${argv[*]}" >&2
+          exit 1
+        fi
+        unset -n argv
+      done
+      csv="$work/$size-$depth-$direction.csv"
+      echo "== $size, $depth-bit, $direction"
+      hyperfine -N --style basic --warmup "$warmup" --runs "$runs" --export-csv "$csv" \
+        --prepare "rm -f '$out'" \
+        -n pctconv "${ours[*]}" -n imagemagick "${im[*]}" -n graphicsmagick "${gm[*]}" \
+        >/dev/null
+      rm -f "$out"
+      p_ours=$(peak_kib "${ours[@]}"); rm -f "$out"
+      p_im=$(peak_kib "${im[@]}"); rm -f "$out"
+      p_gm=$(peak_kib "${gm[@]}"); rm -f "$out"
+      echo "$size $depth $direction $(median_ms "$csv" pctconv) $(median_ms "$csv" imagemagick)" \
+        "$(median_ms "$csv" graphicsmagick) $p_ours $p_im $p_gm" >>"$results"
+    done
+  done
+  rm -rf "$dir"
+done
+
+echo
+echo "Median times of $runs runs (hyperfine -N) and peak resident memory (/usr/bin/time -v);"
+echo "$(nproc) cores, $(date -u +%Y-%m-%d). ImageMagick: /usr/bin/convert, GraphicsMagick: gm convert."
+echo
+awk '
+  function mib(k) { return sprintf("%.1f", k / 1024) }
+  BEGIN {
+    print "| size | depth | command | pctconv ms | ImageMagick ms | GraphicsMagick ms | vs ImageMagick | vs GraphicsMagick | pctconv MiB | ImageMagick MiB | GraphicsMagick MiB |"
+    print "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+  }
+  {
+    printf "| %s | %s-bit | %s | %s | %s | %s | %.1fx | %.1fx | %s | %s | %s |\n",
+      $1, $2, $3, $4, $5, $6, $5 / $4, $6 / $4, mib($7), mib($8), mib($9)
+  }' "$results"
+
+# The memory of pctconv should not grow with the picture: the plug-in holds
+# its buffers only, whatever the size.
+echo
+awk '
+  { key = $2 " " $3; kib = $7
+    if (!(key in low) || kib < low[key]) low[key] = kib
+    if (!(key in high) || kib > high[key]) high[key] = kib }
+  END {
+    for (key in low) {
+      split(key, part, " ")
+      printf "pctconv %s-bit %s: peak %.1f to %.1f MiB across sizes (spread %.1f MiB)\n",
+        part[1], part[2], low[key] / 1024, high[key] / 1024, (high[key] - low[key]) / 1024
+    }
+  }' "$results" | sort
