@@ -1,8 +1,10 @@
 // The plug-in's own paths as a host drives them, through the built library:
 // kelReadHeader and kelReadImg from a PICT file into a movable memory block
-// and into a file mapping.
+// and into a file mapping, and kelSaveHeader and kelSaveImg from a movable
+// memory block into a PICT file.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "bench/bench_common.h"
 #include "kelpct32.h"
+#include "pict/common/codec_block.h"
 #include "platform/host_platform.h"
 
 namespace {
@@ -158,6 +161,88 @@ void Read(benchmark::State& state, ReadStorage storage, BenchKind kind, BenchCon
   ceiling.Report(state);
 }
 
+// A host's bitmap of the image: rows bottom-up, strides of whole 32-bit
+// words, in a movable block, with its palette for bilevel and indexed kinds.
+struct SaveSource {
+  ImageHeader header{};
+  PlatMemory block = nullptr;
+  uint32_t size = 0;
+
+  ~SaveSource() {
+    if (block != nullptr) HostMemFree(block);
+    if (header.palette != nullptr) HostDeletePalette(header.palette);
+  }
+
+  bool Create(const HostImage& image) {
+    const uint32_t bits = image.colourClass == kPictClassDirect ? 24
+                          : image.colourClass == kPictClassBilevel
+                              ? 1
+                              : static_cast<uint32_t>(image.bitsPerPixel);
+    const uint32_t stride = (image.width * bits + 31) / 32 * 4;
+    size = stride * image.height;
+    block = HostMemAlloc(size);
+    auto* bytes = static_cast<uint8_t*>(block != nullptr ? HostMemLock(block) : nullptr);
+    if (bytes == nullptr) return false;
+    std::memset(bytes, 0, size);
+    for (uint32_t y = 0; y < image.height; ++y) {
+      std::memcpy(bytes + static_cast<size_t>(stride) * (image.height - 1 - y),
+                  image.rows.data() + static_cast<size_t>(image.rowBytes) * y, image.rowBytes);
+    }
+    HostMemUnlock(block);
+    header.width = image.width;
+    header.height = image.height;
+    header.rowStride = static_cast<int32_t>(stride);
+    header.bitsPerPixel = static_cast<int16_t>(bits);
+    header.xResolution = 72;
+    header.yResolution = 72;
+    if (bits != 24) {
+      std::vector<PlatPaletteEntry> entries(1u << bits);
+      for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2], 0};
+      }
+      header.palette = HostCreatePalette(entries.data(), static_cast<uint32_t>(entries.size()));
+      if (header.palette == nullptr) return false;
+    }
+    return true;
+  }
+};
+
+// kelSaveHeader with the palette, then kelSaveImg from the movable block,
+// into a new file at `path`. Returns false on any failure.
+bool SaveOnce(const std::string& path, SaveSource& source) {
+  const PlatFile file = HostCreateFile(path.c_str());
+  if (file == kPlatNoFile) return false;
+  TransferDesc transfer{};
+  transfer.totalSize = static_cast<int32_t>(source.size);
+  transfer.bufferKind = 1;
+  transfer.buffer = source.block;
+  kelSetWaitingCallback(&GoOn);
+  const bool ok =
+      kelSaveHeader(file, &source.header, 1, 0) == 1 && kelSaveImg(file, &transfer) == 1;
+  kelSetWaitingCallback(nullptr);
+  return HostCloseFile(file) && ok;
+}
+
+void Save(benchmark::State& state, BenchKind kind, BenchContent content) {
+  const HostImage& image = CachedHostImage(kind, content);
+  SaveSource source;
+  const std::string path =
+      RunFolder().path() + "/saved-" + KindName(kind) + "-" + ContentName(content) + ".pct";
+  if (RunFolder().path().empty() || !source.Create(image) || !SaveOnce(path, source)) {
+    state.SkipWithError("the image does not save");
+    return;
+  }
+  MemcpyCeiling ceiling(image.rows.size());
+  for (auto _ : state) {
+    if (!ceiling.Measure(state, [&] { return SaveOnce(path, source); })) {
+      state.SkipWithError("a save failed");
+      return;
+    }
+  }
+  ceiling.Report(state);
+  std::remove(path.c_str());
+}
+
 const BenchKind kKinds[] = {BenchKind::kBilevel, BenchKind::kIndexed4, BenchKind::kIndexed8,
                             BenchKind::kDirect24, BenchKind::kDirect16};
 const BenchContent kContents[] = {BenchContent::kPhoto, BenchContent::kFlat};
@@ -176,6 +261,16 @@ void RegisterPluginBenchmarks() {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }
+    }
+  }
+  for (const BenchKind kind : kKinds) {
+    if (!EncoderWrites(kind)) continue;
+    for (const BenchContent content : kContents) {
+      const std::string name =
+          std::string("save/memory/") + KindName(kind) + "/" + ContentName(content);
+      benchmark::RegisterBenchmark(name.c_str(), Save, kind, content)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     }
   }
 }
