@@ -6,6 +6,7 @@
 // of the platform is left alive.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -27,7 +28,11 @@ namespace {
 
 // Storage in memory up to this size; larger pictures go to a file, where
 // only the rows actually decoded take room.
-constexpr size_t kLargestMemoryStorage = 4u << 20;
+constexpr size_t kLargestMemoryStorage = 2u << 20;
+// A few bytes can describe a huge picture whose rows all decode (short rows
+// are filled up). Past this many bytes of rows a read is stopped, as a host
+// may stop it: beyond, the same code only runs again, and slowly.
+constexpr size_t kOutputBudget = 1u << 20;
 
 long ProcessId() {
 #if defined(_WIN32)
@@ -53,6 +58,11 @@ const std::string& PicturePath() {
 const std::string& StoragePath() {
   static const std::string path = PicturePath() + ".storage";
   return path;
+}
+
+void RemoveFiles() {
+  std::remove(PicturePath().c_str());
+  std::remove(StoragePath().c_str());
 }
 
 bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
@@ -155,6 +165,12 @@ std::vector<uint64_t> ReadByHandle(uint32_t variant, Picture& picture, bool& hea
   PlatHandle storageFile = PlatInvalidHandle();
   uint8_t notUsed[4] = {};
   const bool inMemory = size <= kLargestMemoryStorage;
+  if (size > kOutputBudget) {
+    // The host stops the read part way (progress is on for storage this large).
+    const size_t budgetRows = kOutputBudget / static_cast<size_t>(picture.stride);
+    stopAt = budgetRows < 8 ? 8 : static_cast<int32_t>(budgetRows);
+    kelSetWaitingCallback(Progress);
+  }
   if (inMemory && (variant & 4) != 0) {
     block = HostMemAlloc(static_cast<uint32_t>(size));
     FUZZ_CHECK(block != nullptr, "the host's block is allocated");
@@ -228,6 +244,7 @@ std::vector<uint64_t> ReadByName(uint32_t portion, bool headerRead, const Pictur
         complete = true;
         break;
       }
+      if (static_cast<size_t>(done) * stride > kOutputBudget) break;  // the host has enough
       const uint32_t n = height - done < portion ? height - done : portion;
       if (kelGetImagePortailData(block.data(), static_cast<int32_t>(n)) != 1) break;
       // A portion is a small bottom-up bitmap: its top row is in the last slot.
@@ -250,6 +267,8 @@ std::vector<uint64_t> ReadByName(uint32_t portion, bool headerRead, const Pictur
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool cleanUp = std::atexit(RemoveFiles) == 0;
+  (void)cleanUp;
   FUZZ_CHECK(WriteBytes(PicturePath(), data, size), "the picture file is written");
   const int64_t blocksBefore = HostLiveMemoryBlocks();
   const int64_t palettesBefore = HostLivePalettes();
