@@ -267,7 +267,9 @@ std::vector<uint64_t> ReadByName(uint32_t portion, bool headerRead, const Pictur
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool cleanUp = std::atexit(RemoveFiles) == 0;
+  // The paths first, so that they outlive the handler that removes the files.
+  static const bool cleanUp =
+      !PicturePath().empty() && !StoragePath().empty() && std::atexit(RemoveFiles) == 0;
   (void)cleanUp;
   FUZZ_CHECK(WriteBytes(PicturePath(), data, size), "the picture file is written");
   const int64_t blocksBefore = HostLiveMemoryBlocks();
