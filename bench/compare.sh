@@ -62,6 +62,21 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelpct-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# Debian's ImageMagick policy keeps a picture's pixels in at most 256 MiB of
+# memory and 1 GiB of disk, too little for 8000 x 8000. A policy of our own,
+# found first on MAGICK_CONFIGURE_PATH, lets it hold them in memory: it is
+# measured at its best, not slowed down by a pixel cache on disk.
+mkdir -p "$work/magick"
+cat >"$work/magick/policy.xml" <<'POLICY'
+<policymap>
+  <policy domain="resource" name="memory" value="8GiB"/>
+  <policy domain="resource" name="map" value="8GiB"/>
+  <policy domain="resource" name="disk" value="16GiB"/>
+  <policy domain="resource" name="area" value="1GP"/>
+</policymap>
+POLICY
+export MAGICK_CONFIGURE_PATH="$work/magick"
+
 # ---- inputs: a photo-like picture (a colour gradient with noise, rows that
 # hardly compress) as 24-bit and 8-bit PICT files written by ImageMagick, and
 # the same pixels as uncompressed BMP files.
