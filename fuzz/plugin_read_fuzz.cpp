@@ -4,6 +4,7 @@
 // simple reader by name, in portions. After every call the session holds
 // buffers only where it should, and at the end no movable block or palette
 // of the platform is left alive.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,9 @@ constexpr size_t kLargestMemoryStorage = 2u << 20;
 // are filled up). Past this many bytes of rows a read is stopped, as a host
 // may stop it: beyond, the same code only runs again, and slowly.
 constexpr size_t kOutputBudget = 1u << 20;
+// The simple reader makes one row per call and moves the I/O buffer's kept
+// bytes each time: past this many rows its portions only repeat themselves.
+constexpr uint32_t kPortionRowBudget = 256;
 
 long ProcessId() {
 #if defined(_WIN32)
@@ -219,14 +223,13 @@ std::vector<uint64_t> ReadByHandle(uint32_t variant, Picture& picture, bool& hea
 }
 
 // The simple reader over the same file, `portion` rows at a time. Returns
-// the hashes of the rows, top row first, when all were read.
+// the hashes of the rows of every portion read whole, top row first.
 std::vector<uint64_t> ReadByName(uint32_t portion, bool headerRead, const Picture& picture) {
   std::vector<uint64_t> rows;
   FUZZ_CHECK(kelOpenFile(PicturePath().c_str()) == 1, "the simple reader opens the file");
   ImageInfo info{};
   const int32_t described = kelGetImageInfo(&info);
   FUZZ_CHECK(described == (headerRead ? 1 : 0), "both paths agree on the header");
-  bool complete = false;
   if (described == 1) {
     FUZZ_CHECK(info.width == static_cast<uint32_t>(picture.width) &&
                    info.height == static_cast<uint32_t>(picture.height) &&
@@ -240,11 +243,9 @@ std::vector<uint64_t> ReadByName(uint32_t portion, bool headerRead, const Pictur
     const auto height = static_cast<uint32_t>(picture.height);
     for (uint32_t calls = 0;; ++calls) {
       FUZZ_CHECK(calls <= height / portion + 1, "the portions end");
-      if (done == height) {
-        complete = true;
-        break;
-      }
-      if (static_cast<size_t>(done) * stride > kOutputBudget) break;  // the host has enough
+      if (done == height) break;
+      // The host has enough.
+      if (done >= kPortionRowBudget || static_cast<size_t>(done) * stride > kOutputBudget) break;
       const uint32_t n = height - done < portion ? height - done : portion;
       if (kelGetImagePortailData(block.data(), static_cast<int32_t>(n)) != 1) break;
       // A portion is a small bottom-up bitmap: its top row is in the last slot.
@@ -260,7 +261,6 @@ std::vector<uint64_t> ReadByName(uint32_t portion, bool headerRead, const Pictur
   // With no file open, closing releases what the reading still held.
   FUZZ_CHECK(kelCloseFile() == 0, "a second close has no file to close");
   FUZZ_CHECK(HoldsNoBuffer(), "the closed reader holds no buffer");
-  if (!complete) rows.clear();
   return rows;
 }
 
@@ -285,8 +285,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool headerRead = false;
   const std::vector<uint64_t> byHandle = ReadByHandle(variant, picture, headerRead);
   const std::vector<uint64_t> byName = ReadByName(1 + (variant >> 16) % 7, headerRead, picture);
-  if (!byHandle.empty() && !byName.empty()) {
-    FUZZ_CHECK(byHandle == byName, "both paths store the same rows");
+  // Every row the simple reader handed over is the row the pixel read stored.
+  if (!byHandle.empty()) {
+    FUZZ_CHECK(byName.size() <= byHandle.size() &&
+                   std::equal(byName.begin(), byName.end(), byHandle.begin()),
+               "both paths store the same rows");
   }
 
   kelSetWaitingCallback(nullptr);
