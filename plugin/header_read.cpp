@@ -8,13 +8,6 @@ namespace {
 constexpr uint32_t kIoBufferMinimum = 0xFFFF;  // the row loop reads this much at a time
 constexpr uint16_t kReaderTag = 6;
 
-bool AllocateLocked(PlatMemory& handle, uint32_t size, uint8_t*& address) {
-  handle = PlatMemAlloc(size);
-  if (handle == nullptr) return false;
-  address = static_cast<uint8_t*>(PlatMemLock(handle));
-  return address != nullptr;
-}
-
 // Grows a held buffer, keeping its content. On failure the old handle stays
 // recorded (the system keeps the block) for the release to free.
 bool GrowLocked(PlatMemory& handle, uint32_t size, uint8_t*& address) {
@@ -55,25 +48,15 @@ HostType HostTypeOf(const PictCodecBlock& block) {
 // The palette buffer holds the picture's colours as red, green, blue
 // triples in index order.
 bool CreateHostPalette(const uint8_t* triples, uint32_t entries, KelPalette* palette) {
-  PlatMemory temporary = PlatMemAlloc(entries * sizeof(PlatPaletteEntry));
-  if (temporary == nullptr) return false;
-  auto* record = static_cast<PlatPaletteEntry*>(PlatMemLock(temporary));
-  if (record == nullptr) {
-    PlatMemFree(temporary);
-    return false;
-  }
+  PlatMemory temporary = nullptr;
+  PlatPaletteEntry* record = LockPaletteEntries(temporary, entries);
+  if (record == nullptr) return false;
   for (uint32_t j = 0; j < entries; ++j) {
     record[j] = PlatPaletteEntry{triples[3 * j], triples[3 * j + 1], triples[3 * j + 2], 0};
   }
   *palette = PlatCreatePalette(record, entries);
-  PlatMemUnlock(temporary);
-  PlatMemFree(temporary);
+  FreePaletteEntries(temporary);
   return true;
-}
-
-int32_t Fail() {
-  ReleaseSessionBuffers();
-  return 0;
 }
 
 }  // namespace
@@ -98,36 +81,36 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
 
   // A file that cannot be put back at its start cannot be read twice, and
   // the pixel read needs that.
-  if (!RewindReadFile()) return Fail();
+  if (!RewindReadFile()) return ReleaseAndFail();
   block = PictCodecBlock{};
-  if (PictDecodeQuerySizes(&block) != PictStatus::kSuccess) return Fail();
+  if (PictDecodeQuerySizes(&block) != PictStatus::kSuccess) return ReleaseAndFail();
   const uint32_t ioAllocated = block.ioBufferSize;
   const uint32_t stateAllocated = block.stateSize;
-  if (!AllocateLocked(s.ioHandle, ioAllocated, block.ioBuffer)) return Fail();
-  if (!AllocateLocked(s.stateHandle, stateAllocated, block.stateBuffer)) return Fail();
+  if (!AllocateLocked(s.ioHandle, ioAllocated, block.ioBuffer)) return ReleaseAndFail();
+  if (!AllocateLocked(s.stateHandle, stateAllocated, block.stateBuffer)) return ReleaseAndFail();
   if (block.paletteSize != 0 &&
       !AllocateLocked(s.paletteHandle, block.paletteSize, block.paletteBuffer)) {
-    return Fail();
+    return ReleaseAndFail();
   }
 
   block.readProc = &FileReadProc;
-  if (PictDecodeOpen(&block) != PictStatus::kSuccess) return Fail();
+  if (PictDecodeOpen(&block) != PictStatus::kSuccess) return ReleaseAndFail();
 
   if (block.ioBufferSize < kIoBufferMinimum) block.ioBufferSize = kIoBufferMinimum;
   if (block.ioBufferSize > ioAllocated &&
       !GrowLocked(s.ioHandle, block.ioBufferSize, block.ioBuffer)) {
-    return Fail();
+    return ReleaseAndFail();
   }
   // The state's content is the picture's description: the grown block keeps it.
   if (block.stateSize > stateAllocated &&
       !GrowLocked(s.stateHandle, block.stateSize, block.stateBuffer)) {
-    return Fail();
+    return ReleaseAndFail();
   }
 
   const HostType type = HostTypeOf(block);
   if (type.bitsPerPixel == 0) {
     s.hostBitsPerPixel = 0;
-    return Fail();
+    return ReleaseAndFail();
   }
   s.hostBitsPerPixel = type.bitsPerPixel;
   s.imageWidth = block.width;
@@ -144,7 +127,7 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
     header->palette = nullptr;
   } else if (createPalette != 0 &&
              !CreateHostPalette(block.paletteBuffer, 1u << hostBits, &header->palette)) {
-    return Fail();
+    return ReleaseAndFail();
   }
   header->readerTag = kReaderTag;
   header->bitsPerPixel = type.bitsPerPixel;
@@ -154,7 +137,7 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
   header->xResolution = block.xRes;
   header->yResolution = block.yRes;
 
-  if (!RewindReadFile()) return Fail();
+  if (!RewindReadFile()) return ReleaseAndFail();
   return 1;
 }
 

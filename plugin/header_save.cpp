@@ -5,11 +5,11 @@
 #include "kelpct32.h"
 #include "pict/encode/encode_setup.h"
 #include "plugin/session.h"
+#include "plugin/transfer_storage.h"
 
 namespace {
 
 constexpr uint32_t kIoBufferMinimum = 0xFFFF;  // room for the pieces of a whole chunk
-constexpr uint32_t kChunkLimit = 0xFFFF;       // bytes of rows one encoder call takes
 constexpr uint32_t kLargestPaletteEntries = 256;
 
 struct SaveType {
@@ -47,13 +47,6 @@ bool PictureFits(int32_t width, int32_t height, int16_t bitsPerPixel) {
   return bitsPerPixel != 24 || static_cast<uint32_t>(width) <= kPictLargestDirectWidth;
 }
 
-bool AllocateLocked(PlatMemory& handle, uint32_t size, uint8_t*& address) {
-  handle = PlatMemAlloc(size);
-  if (handle == nullptr) return false;
-  address = static_cast<uint8_t*>(PlatMemLock(handle));
-  return address != nullptr;
-}
-
 // The host's colours as red, green, blue triples from index 0, at most 256
 // of them. The buffer is cleared first: colours the host does not give are
 // black rather than whatever the memory held.
@@ -63,13 +56,9 @@ bool CopyHostPalette(KelPalette palette, uint8_t* triples) {
   uint32_t entries = PlatPaletteEntryCount(palette);
   if (entries == 0) return false;
   if (entries > kLargestPaletteEntries) entries = kLargestPaletteEntries;
-  PlatMemory temporary = PlatMemAlloc(entries * sizeof(PlatPaletteEntry));
-  if (temporary == nullptr) return false;
-  auto* record = static_cast<PlatPaletteEntry*>(PlatMemLock(temporary));
-  if (record == nullptr) {
-    PlatMemFree(temporary);
-    return false;
-  }
+  PlatMemory temporary = nullptr;
+  PlatPaletteEntry* record = LockPaletteEntries(temporary, entries);
+  if (record == nullptr) return false;
   uint32_t copied = PlatGetPaletteEntries(palette, 0, entries, record);
   if (copied > entries) copied = entries;
   for (uint32_t j = 0; j < copied; ++j) {
@@ -77,14 +66,8 @@ bool CopyHostPalette(KelPalette palette, uint8_t* triples) {
     triples[3 * j + 1] = record[j].green;
     triples[3 * j + 2] = record[j].blue;
   }
-  PlatMemUnlock(temporary);
-  PlatMemFree(temporary);
+  FreePaletteEntries(temporary);
   return true;
-}
-
-int32_t Fail() {
-  ReleaseSessionBuffers();
-  return 0;
 }
 
 }  // namespace
@@ -148,23 +131,24 @@ int32_t KELPCT_CALL kelSaveHeader(KelFile file, ImageHeader* header, int32_t use
   // Host direct-colour pixels are blue, green, red; its palette arrives as
   // red, green, blue triples, which the encoder turns into planes.
   block.flags = PictFlagPixelsBGR;
-  if (PictEncodeQuerySizes(&block) != PictStatus::kSuccess) return Fail();
+  if (PictEncodeQuerySizes(&block) != PictStatus::kSuccess) return ReleaseAndFail();
   if (block.ioBufferSize < kIoBufferMinimum) block.ioBufferSize = kIoBufferMinimum;
 
   const uint32_t oneRow = block.rowBufferSize;
-  const uint32_t rowsPerChunk = oneRow <= kChunkLimit ? kChunkLimit / oneRow : 1;
+  const uint32_t rowsPerChunk = RowsPerChunk(oneRow);
   const uint32_t chunkSize = rowsPerChunk * oneRow;
-  if (!AllocateLocked(s.ioHandle, block.ioBufferSize, block.ioBuffer)) return Fail();
-  if (!AllocateLocked(s.rowBufferHandle, chunkSize, block.rowBuffer)) return Fail();
-  if (!AllocateLocked(s.stateHandle, block.stateSize, block.stateBuffer)) return Fail();
-  if (!AllocateLocked(s.paletteHandle, block.paletteSize, block.paletteBuffer)) return Fail();
+  if (!AllocateLocked(s.ioHandle, block.ioBufferSize, block.ioBuffer)) return ReleaseAndFail();
+  if (!AllocateLocked(s.rowBufferHandle, chunkSize, block.rowBuffer)) return ReleaseAndFail();
+  if (!AllocateLocked(s.stateHandle, block.stateSize, block.stateBuffer)) return ReleaseAndFail();
+  if (!AllocateLocked(s.paletteHandle, block.paletteSize, block.paletteBuffer))
+    return ReleaseAndFail();
   block.rowBufferSize = chunkSize;
   block.rowCount = static_cast<uint16_t>(rowsPerChunk);
 
   if (!CopyHostPalette(usePalette != 0 ? header->palette : nullptr, block.paletteBuffer)) {
-    return Fail();
+    return ReleaseAndFail();
   }
-  if (PictEncodeBegin(&block) != PictStatus::kSuccess) return Fail();
+  if (PictEncodeBegin(&block) != PictStatus::kSuccess) return ReleaseAndFail();
   s.encoderReady = true;
   return 1;
 }

@@ -6,46 +6,18 @@
 #include "plugin/header_read.h"
 #include "plugin/progress.h"
 #include "plugin/session.h"
+#include "plugin/transfer_storage.h"
 
 namespace {
 
-constexpr uint32_t kChunkLimit = 0xFFFF;  // bytes of rows one decoder call fills
-constexpr uint16_t kBufferIsHandle = 1;
-constexpr uint32_t kStorageMemory = 0;
-constexpr uint32_t kStorageMapping = 1;
 constexpr uintptr_t kEscapeCharacter = 27;
 constexpr intptr_t kKeyDataRepeatOnce = 1;
 
-int32_t Refuse() {
-  ReleaseSessionBuffers();
-  return 0;
-}
-
-// The storage must hold bitsOffset + hostStride x imageHeight bytes at
-// offsets of 32 bits (mapping and file offsets have no high part); a picture
-// that would need more is refused before any row is stored.
-bool RowOffsetsFit() {
-  const PluginSession& s = pluginSession;
-  if (s.bitsOffset < 0) return false;
-  const uint64_t end =
-      static_cast<uint64_t>(s.bitsOffset) + static_cast<uint64_t>(s.hostStride) * s.imageHeight;
-  return end <= static_cast<uint64_t>(INT32_MAX);
-}
-
-uint32_t RowOffset() {
-  const PluginSession& s = pluginSession;
-  return static_cast<uint32_t>(s.bitsOffset) + s.hostStride * (s.imageHeight - 1 - s.rowsDone);
-}
-
 bool StoreThroughView(const TransferDesc& transfer, uint32_t offset, const uint8_t* row) {
-  const uint32_t granularity = transfer.granularity;
-  if (granularity == 0) return false;
-  const uint32_t into = offset % granularity;
-  auto* view = static_cast<uint8_t*>(
-      PlatMapView(transfer.storageHandle, offset - into, into + pluginSession.hostStride));
-  if (view == nullptr) return false;
-  std::memcpy(view + into, row, pluginSession.hostStride);
-  return PlatUnmapView(view);
+  RowView view{};
+  if (!MapRowView(transfer, offset, pluginSession.hostStride, view)) return false;
+  std::memcpy(view.row, row, pluginSession.hostStride);
+  return PlatUnmapView(view.view);
 }
 
 bool StoreInFile(const TransferDesc& transfer, uint32_t offset, const uint8_t* row) {
@@ -127,34 +99,27 @@ int32_t ReadImageRows(KelFile file, const TransferDesc* transfer) {
   // Only the state a successful kelReadHeader leaves can be read from.
   if (transfer == nullptr || s.ioHandle == nullptr || s.stateHandle == nullptr ||
       s.rowBufferHandle != nullptr || block.rowBufferSize == 0 || s.imageHeight == 0) {
-    return Refuse();
+    return ReleaseAndFail();
   }
   s.readHandle = file;
   s.readsSimpleFile = false;
   s.activeTransfer = transfer;
-  // A negative offset would put the bottom row before the storage.
-  if (!RowOffsetsFit()) return Refuse();
-
-  if (transfer->bufferKind == kBufferIsHandle) {
-    s.hostBase = static_cast<uint8_t*>(PlatMemLock(transfer->buffer));
-    if (s.hostBase == nullptr) return Refuse();
-    s.lockedHostHandle = transfer->buffer;
-  } else {
-    s.hostBase = static_cast<uint8_t*>(transfer->buffer);
-    if (s.hostBase == nullptr) return Refuse();
-  }
+  if (!RowOffsetsFit()) return ReleaseAndFail();
+  s.hostBase = static_cast<uint8_t*>(ReachHostStorage(*transfer));
+  if (s.hostBase == nullptr) return ReleaseAndFail();
 
   TransferProgressBegin(*transfer);
 
   const uint32_t rowSize = block.rowBufferSize;  // one row, as the header read left it
-  const uint32_t rowsPerChunk = rowSize <= kChunkLimit ? kChunkLimit / rowSize : 1;
+  const uint32_t rowsPerChunk = RowsPerChunk(rowSize);
   const uint32_t chunkSize = rowsPerChunk * rowSize;
-  if (!AllocateRowBuffer(chunkSize, block.ioBufferSize)) return Refuse();
+  // Failures from here to the row loop make no further progress call.
+  if (!AllocateRowBuffer(chunkSize, block.ioBufferSize)) return ReleaseAndFail();
   block.readProc = &FileReadProc;
   block.rowBufferSize = chunkSize;
   block.rowCount = static_cast<uint16_t>(rowsPerChunk);
   block.flags = PictFlagPixelsBGR;
-  if (PictDecodeBegin(&block) != PictStatus::kSuccess) return Refuse();
+  if (PictDecodeBegin(&block) != PictStatus::kSuccess) return ReleaseAndFail();
 
   int32_t result = 1;
   while (s.rowsDone < s.imageHeight) {
@@ -182,9 +147,8 @@ int32_t KELPCT_CALL kelReadImg(KelFile file, TransferDesc* transfer) {
   return ReadImageRows(file, transfer);
 }
 
-// Only the low 16 bits of the offset count, as a signed value: 40 with any
-// high bits is 40, 0xFFFF is -1 (and refused).
+// A negative offset (low 16 bits 0x8000 and above) is refused.
 int32_t KELPCT_CALL kelReadDIBImg(KelFile file, TransferDesc* transfer, int32_t bitsOffset) {
-  pluginSession.bitsOffset = static_cast<int16_t>(static_cast<uint32_t>(bitsOffset) & 0xFFFFu);
+  pluginSession.bitsOffset = DibBitsOffset(bitsOffset);
   return ReadImageRows(file, transfer);
 }

@@ -5,39 +5,15 @@
 #include "pict/encode/row_loop.h"
 #include "plugin/progress.h"
 #include "plugin/session.h"
+#include "plugin/transfer_storage.h"
 
 namespace {
 
-constexpr uint16_t kBufferIsHandle = 1;
-constexpr uint32_t kStorageMemory = 0;
-constexpr uint32_t kStorageMapping = 1;
-
-// The storage must hold bitsOffset + hostStride x imageHeight bytes at
-// offsets of 32 bits (mapping and file offsets have no high part), and a
-// negative offset would put the bottom row before the storage.
-bool RowOffsetsFit() {
-  const PluginSession& s = pluginSession;
-  if (s.bitsOffset < 0) return false;
-  const uint64_t end =
-      static_cast<uint64_t>(s.bitsOffset) + static_cast<uint64_t>(s.hostStride) * s.imageHeight;
-  return end <= static_cast<uint64_t>(INT32_MAX);
-}
-
-uint32_t RowOffset() {
-  const PluginSession& s = pluginSession;
-  return static_cast<uint32_t>(s.bitsOffset) + s.hostStride * (s.imageHeight - 1 - s.rowsDone);
-}
-
 bool FetchThroughView(const TransferDesc& transfer, uint32_t offset, uint8_t* row) {
-  const uint32_t granularity = transfer.granularity;
-  if (granularity == 0) return false;
-  const uint32_t into = offset % granularity;
-  const uint32_t length = pluginSession.codecRowBytes;
-  const auto* view = static_cast<const uint8_t*>(
-      PlatMapView(transfer.storageHandle, offset - into, into + length));
-  if (view == nullptr) return false;
-  std::memcpy(row, view + into, length);
-  PlatUnmapView(const_cast<uint8_t*>(view));
+  RowView view{};
+  if (!MapRowView(transfer, offset, pluginSession.codecRowBytes, view)) return false;
+  std::memcpy(row, view.row, pluginSession.codecRowBytes);
+  PlatUnmapView(view.view);
   return true;
 }
 
@@ -87,14 +63,11 @@ int32_t SaveImageRows(KelFile file, const TransferDesc* transfer) {
   }
   s.activeTransfer = transfer;
   if (!RowOffsetsFit()) return 0;
-
-  if (transfer->bufferKind == kBufferIsHandle) {
-    s.saveBase = static_cast<const uint8_t*>(PlatMemLock(transfer->buffer));
-    if (s.saveBase == nullptr) return 0;
-    s.lockedHostHandle = transfer->buffer;
-  } else {
-    s.saveBase = static_cast<const uint8_t*>(transfer->buffer);
-    if (transfer->storageKind == kStorageMemory && s.saveBase == nullptr) return 0;
+  // Rows from a mapping or a file need no address.
+  s.saveBase = static_cast<const uint8_t*>(ReachHostStorage(*transfer));
+  if (s.saveBase == nullptr &&
+      (transfer->bufferKind == kBufferIsHandle || transfer->storageKind == kStorageMemory)) {
+    return 0;
   }
 
   PlatRect chunk{};
@@ -131,9 +104,8 @@ int32_t KELPCT_CALL kelSaveImg(KelFile file, TransferDesc* transfer) {
   return SaveImageRows(file, transfer);
 }
 
-// Only the low 16 bits of the offset count, as a signed value: 40 with any
-// high bits is 40, 0xFFFF is -1 (and refused).
+// A negative offset (low 16 bits 0x8000 and above) is refused.
 int32_t KELPCT_CALL kelSaveDIBImg(KelFile file, TransferDesc* transfer, int32_t bitsOffset) {
-  pluginSession.bitsOffset = static_cast<int16_t>(static_cast<uint32_t>(bitsOffset) & 0xFFFFu);
+  pluginSession.bitsOffset = DibBitsOffset(bitsOffset);
   return SaveImageRows(file, transfer);
 }

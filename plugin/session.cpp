@@ -9,16 +9,12 @@ PluginSession LoadTimeSession() {
 
 PluginSession pluginSession = LoadTimeSession();
 
-namespace {
-
 void ReleaseBuffer(PlatMemory& handle) {
   if (handle == nullptr) return;
   PlatMemUnlock(handle);
   PlatMemFree(handle);
   handle = nullptr;
 }
-
-}  // namespace
 
 void ReleaseSessionBuffers() {
   ReleaseBuffer(pluginSession.rowBufferHandle);
@@ -30,4 +26,32 @@ void ReleaseSessionBuffers() {
     PlatMemUnlock(pluginSession.lockedHostHandle);
     pluginSession.lockedHostHandle = nullptr;
   }
+}
+
+int32_t ReleaseAndFail() {
+  ReleaseSessionBuffers();
+  return 0;
+}
+
+bool AllocateLocked(PlatMemory& handle, uint32_t size, uint8_t*& address) {
+  handle = PlatMemAlloc(size);
+  if (handle == nullptr) return false;
+  address = static_cast<uint8_t*>(PlatMemLock(handle));
+  return address != nullptr;
+}
+
+PlatPaletteEntry* LockPaletteEntries(PlatMemory& handle, uint32_t entries) {
+  handle = PlatMemAlloc(entries * static_cast<uint32_t>(sizeof(PlatPaletteEntry)));
+  if (handle == nullptr) return nullptr;
+  auto* record = static_cast<PlatPaletteEntry*>(PlatMemLock(handle));
+  if (record == nullptr) {
+    PlatMemFree(handle);
+    handle = nullptr;
+  }
+  return record;
+}
+
+void FreePaletteEntries(PlatMemory handle) {
+  PlatMemUnlock(handle);
+  PlatMemFree(handle);
 }

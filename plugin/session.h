@@ -67,3 +67,20 @@ extern PluginSession pluginSession;
 // are left alone: their buffer addresses go stale, and whoever uses a block
 // again fills it afresh first.
 void ReleaseSessionBuffers();
+
+// The answer of an entry that fails once allocation may have begun:
+// releases the session's buffers and returns 0.
+int32_t ReleaseAndFail();
+
+// Allocates a movable block of `size` bytes into `handle` and locks it into
+// `address`. False when either fails; a handle already allocated stays
+// recorded for the release to free.
+bool AllocateLocked(PlatMemory& handle, uint32_t size, uint8_t*& address);
+// Unlocks and frees one buffer, forgetting its handle; nothing when null.
+void ReleaseBuffer(PlatMemory& handle);
+
+// A temporary movable block of `entries` palette entries, locked: where a
+// palette is built or read. Null when it cannot be had, with nothing left
+// allocated; otherwise FreePaletteEntries gives it back.
+PlatPaletteEntry* LockPaletteEntries(PlatMemory& handle, uint32_t entries);
+void FreePaletteEntries(PlatMemory handle);

@@ -23,15 +23,14 @@ bool BeginPortions() {
     return false;
   }
   const uint32_t oneRow = block.rowBufferSize;  // as the header read left it
-  if (!AllocateRowBuffer(oneRow, block.ioBufferSize)) return false;
-  block.readProc = &FileReadProc;
-  block.rowBufferSize = oneRow;
-  block.rowCount = 1;
-  block.flags = PictFlagPixelsBGR;
-  if (PictDecodeBegin(&block) == PictStatus::kSuccess) return true;
-  PlatMemUnlock(s.rowBufferHandle);
-  PlatMemFree(s.rowBufferHandle);
-  s.rowBufferHandle = nullptr;
+  if (AllocateRowBuffer(oneRow, block.ioBufferSize)) {
+    block.readProc = &FileReadProc;
+    block.rowBufferSize = oneRow;
+    block.rowCount = 1;
+    block.flags = PictFlagPixelsBGR;
+    if (PictDecodeBegin(&block) == PictStatus::kSuccess) return true;
+  }
+  ReleaseBuffer(s.rowBufferHandle);
   return false;
 }
 
