@@ -22,14 +22,6 @@ void TakePalette(HostImage& image) {
   EXPECT_TRUE(HostDeletePalette(palette));
 }
 
-// Storage through a kernel file: filled first, then handed over as a file
-// or as a mapping of exactly `size` bytes.
-struct FileStorage {
-  TempFile path{"read-storage.bin"};
-  PlatHandle file = PlatInvalidHandle();
-  PlatHandle mapping = nullptr;
-};
-
 }  // namespace
 
 const Storage kAllStorages[6] = {Storage::kAddress, Storage::kHandle, Storage::kProgressAddress,
@@ -53,6 +45,72 @@ const char* StorageName(Storage storage) {
   return "?";
 }
 
+void OpenHostStorage(HostStorage& storage, Storage kind, std::vector<uint8_t> bytes,
+                     uint32_t granularity) {
+  storage.memory = std::move(bytes);
+  const size_t size = storage.memory.size();
+  TransferDesc& transfer = storage.transfer;
+  transfer = TransferDesc{};
+  transfer.totalSize = static_cast<int32_t>(size);
+  transfer.buffer = storage.memory.data();
+  switch (kind) {
+    case Storage::kAddress:
+      break;
+    case Storage::kProgressAddress:
+      transfer.bufferKind = 2;
+      break;
+    case Storage::kHandle: {
+      storage.block = HostMemAlloc(static_cast<uint32_t>(size));
+      auto* bytesHeld = static_cast<uint8_t*>(HostMemLock(storage.block));
+      EXPECT_NE(bytesHeld, nullptr);
+      if (bytesHeld != nullptr) std::copy(storage.memory.begin(), storage.memory.end(), bytesHeld);
+      HostMemUnlock(storage.block);
+      transfer.bufferKind = 1;
+      transfer.buffer = storage.block;
+      break;
+    }
+    case Storage::kMapping:
+    case Storage::kFile:
+    case Storage::kFileKind7:
+      EXPECT_TRUE(WriteFileBytes(storage.path.path, storage.memory));
+      storage.file = HostOpenKernelFile(storage.path.c_str());
+      EXPECT_NE(storage.file, PlatInvalidHandle());
+      transfer.buffer = storage.notUsed;
+      if (kind == Storage::kMapping) {
+        storage.mapping = HostCreateMapping(storage.file, static_cast<uint32_t>(size));
+        EXPECT_NE(storage.mapping, nullptr);
+        transfer.storageKind = 1;
+        transfer.storageHandle = storage.mapping;
+        transfer.granularity = granularity != 0 ? granularity : HostMappingGranularity();
+      } else {
+        transfer.storageKind = kind == Storage::kFile ? 2 : 7;
+        transfer.storageHandle = storage.file;
+      }
+      break;
+  }
+}
+
+std::vector<uint8_t> CloseHostStorage(HostStorage& storage) {
+  if (storage.block != nullptr) {
+    EXPECT_EQ(HostMemLockCount(storage.block), 0) << "the host's block is left locked";
+    auto* bytes = static_cast<uint8_t*>(HostMemLock(storage.block));
+    if (bytes != nullptr) storage.memory.assign(bytes, bytes + storage.memory.size());
+    HostMemUnlock(storage.block);
+    HostMemFree(storage.block);
+    storage.block = nullptr;
+  }
+  if (storage.mapping != nullptr) {
+    EXPECT_TRUE(HostCloseMapping(storage.mapping));
+    storage.mapping = nullptr;
+  }
+  if (storage.file != PlatInvalidHandle()) {
+    EXPECT_TRUE(HostCloseKernelFile(storage.file));
+    storage.file = PlatInvalidHandle();
+    storage.memory = ReadFileBytes(storage.path.path);
+  }
+  return std::move(storage.memory);
+}
+
 HostImage ReadThroughHandle(const ReadEntries& entries, const std::string& path,
                             const ReadRequest& request) {
   HostImage image;
@@ -72,71 +130,17 @@ HostImage ReadThroughHandle(const ReadEntries& entries, const std::string& path,
   const size_t size =
       static_cast<size_t>(request.bitsOffset > 0 ? request.bitsOffset : 0) +
       static_cast<size_t>(image.header.rowStride) * static_cast<size_t>(image.header.height);
-  std::vector<uint8_t> memory(size, request.fill);
-  uint8_t notUsed[4] = {};
-  TransferDesc transfer{};
-  transfer.totalSize = static_cast<int32_t>(size);
-  transfer.buffer = memory.data();
-  PlatMemory block = nullptr;
-  FileStorage storage;
-  switch (request.storage) {
-    case Storage::kAddress:
-      break;
-    case Storage::kProgressAddress:
-      transfer.bufferKind = 2;
-      break;
-    case Storage::kHandle: {
-      block = HostMemAlloc(static_cast<uint32_t>(size));
-      auto* bytes = static_cast<uint8_t*>(HostMemLock(block));
-      EXPECT_NE(bytes, nullptr);
-      if (bytes != nullptr) std::fill(bytes, bytes + size, request.fill);
-      HostMemUnlock(block);
-      transfer.bufferKind = 1;
-      transfer.buffer = block;
-      break;
-    }
-    case Storage::kMapping:
-    case Storage::kFile:
-    case Storage::kFileKind7:
-      EXPECT_TRUE(WriteFileBytes(storage.path.path, memory));
-      storage.file = HostOpenKernelFile(storage.path.c_str());
-      EXPECT_NE(storage.file, PlatInvalidHandle());
-      transfer.buffer = notUsed;  // must not be null, though nothing goes there
-      if (request.storage == Storage::kMapping) {
-        storage.mapping = HostCreateMapping(storage.file, static_cast<uint32_t>(size));
-        EXPECT_NE(storage.mapping, nullptr);
-        transfer.storageKind = 1;
-        transfer.storageHandle = storage.mapping;
-        transfer.granularity =
-            request.granularity != 0 ? request.granularity : HostMappingGranularity();
-      } else {
-        transfer.storageKind = request.storage == Storage::kFile ? 2 : 7;
-        transfer.storageHandle = storage.file;
-      }
-      break;
-  }
+  HostStorage storage;
+  OpenHostStorage(storage, request.storage, std::vector<uint8_t>(size, request.fill),
+                  request.granularity);
+  TransferDesc& transfer = storage.transfer;
 
   const bool dib = request.dibEntry || request.bitsOffset != 0 || request.dibArgument != 0;
   const int32_t argument = request.dibArgument != 0 ? request.dibArgument : request.bitsOffset;
   image.readResult =
       dib ? entries.readDIBImg(file, &transfer, argument) : entries.readImg(file, &transfer);
   HostCloseFile(file);
-
-  if (block != nullptr) {
-    EXPECT_EQ(HostMemLockCount(block), 0) << "the host's block is left locked";
-    auto* bytes = static_cast<uint8_t*>(HostMemLock(block));
-    if (bytes != nullptr) memory.assign(bytes, bytes + size);
-    HostMemUnlock(block);
-    HostMemFree(block);
-  }
-  if (storage.mapping != nullptr) {
-    EXPECT_TRUE(HostCloseMapping(storage.mapping));
-  }
-  if (storage.file != PlatInvalidHandle()) {
-    EXPECT_TRUE(HostCloseKernelFile(storage.file));
-    memory = ReadFileBytes(storage.path.path);
-  }
-  image.storage = std::move(memory);
+  image.storage = CloseHostStorage(storage);
   return image;
 }
 

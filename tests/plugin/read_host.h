@@ -10,6 +10,7 @@
 #include "platform/host_platform.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pict_builder.h"
+#include "tests/support/temp_files.h"
 
 // The read side's entries as a host calls them: linked into the program, or
 // looked up in the loaded library.
@@ -36,6 +37,31 @@ enum class Storage {
 };
 const char* StorageName(Storage storage);
 extern const Storage kAllStorages[6];
+
+// The host's storage of one transfer: memory, a movable block, or a kernel
+// file handed over as a file or as a mapping of exactly its size. Opened
+// holding given bytes; `transfer` describes it (totalSize its size) until it
+// is closed. It stays where it was opened, as `transfer` points into it.
+struct HostStorage {
+  HostStorage() = default;
+  HostStorage(const HostStorage&) = delete;
+  HostStorage& operator=(const HostStorage&) = delete;
+
+  TransferDesc transfer{};
+  std::vector<uint8_t> memory;
+  PlatMemory block = nullptr;
+  TempFile path{"host-storage.bin"};
+  PlatHandle file = PlatInvalidHandle();
+  PlatHandle mapping = nullptr;
+  uint8_t notUsed[4] = {};  // the address of storage in a file: never null, never used
+};
+
+// A granularity of 0 takes the platform's own.
+void OpenHostStorage(HostStorage& storage, Storage kind, std::vector<uint8_t> bytes,
+                     uint32_t granularity);
+// What the storage holds after the transfer; checks that the host's block
+// is left unlocked, and closes the mapping and the file.
+std::vector<uint8_t> CloseHostStorage(HostStorage& storage);
 
 // A picture as the host has it after a read.
 struct HostImage {

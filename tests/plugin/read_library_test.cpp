@@ -3,58 +3,11 @@
 // compared with the fixture's reference pixels.
 #include <gtest/gtest.h>
 
+#include "tests/plugin/loaded_plugin.h"
 #include "tests/plugin/read_host.h"
 #include "tests/support/image_compare.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace {
-
-#if defined(_WIN32)
-void* LoadPlugin() {
-  return reinterpret_cast<void*>(LoadLibraryA(KELPCT_LIBRARY_FILE));
-}
-void* Symbol(void* library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-#else
-void* LoadPlugin() {
-  return dlopen(KELPCT_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
-}
-void* Symbol(void* library, const char* name) {
-  return dlsym(library, name);
-}
-#endif
-
-template <typename Fn>
-void Bind(void* library, const char* name, Fn& entry) {
-  entry = reinterpret_cast<Fn>(Symbol(library, name));
-  EXPECT_NE(entry, nullptr) << name;
-}
-
-bool LoadEntries(ReadEntries& entries) {
-  void* library = LoadPlugin();
-  if (library == nullptr) return false;
-  Bind(library, "kelReadHeader", entries.readHeader);
-  Bind(library, "kelReadImg", entries.readImg);
-  Bind(library, "kelReadDIBImg", entries.readDIBImg);
-  Bind(library, "kelReadPalette", entries.readPalette);
-  Bind(library, "kelOpenFile", entries.openFile);
-  Bind(library, "kelGetImageInfo", entries.getImageInfo);
-  Bind(library, "kelGetImagePortailData", entries.getImagePortailData);
-  Bind(library, "kelCloseFile", entries.closeFile);
-  Bind(library, "kelSetWaitingCallback", entries.setWaitingCallback);
-  return !::testing::Test::HasFailure();
-}
-
-// Its pixels are in a compressed stream the plug-in does not decode.
-bool Undecodable(const std::string& name) {
-  return name.rfind("im-jpeg", 0) == 0;
-}
 
 int32_t KELPCT_CALL GoOn(int32_t, int32_t, int32_t) {
   return 0;
@@ -63,7 +16,9 @@ int32_t KELPCT_CALL GoOn(int32_t, int32_t, int32_t) {
 class LoadedLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LoadEntries(entries)) << "cannot load " << KELPCT_LIBRARY_FILE;
+    void* library = LoadPlugin();
+    ASSERT_NE(library, nullptr) << "cannot load " << KELPCT_LIBRARY_FILE;
+    ASSERT_TRUE(BindReadEntries(library, entries));
   }
   ReadEntries entries{};
 };

@@ -46,14 +46,6 @@ uint32_t PixelBytes(int16_t bits, int32_t width) {
   return (static_cast<uint32_t>(width) * static_cast<uint32_t>(bits) + 7) / 8;
 }
 
-// Storage through a kernel file: filled first, then handed over as a file
-// or as a mapping of exactly its size.
-struct FileStorage {
-  TempFile path{"save-storage.bin"};
-  PlatHandle file = PlatInvalidHandle();
-  PlatHandle mapping = nullptr;
-};
-
 }  // namespace
 
 HostPicture MakeHostPicture(int16_t bits, int32_t width, int32_t height, uint32_t seed,
@@ -185,49 +177,10 @@ SaveOutcome SaveThroughHandle(const SaveEntries& entries, const HostPicture& pic
   memory.insert(memory.end(), picture.rows.begin(), picture.rows.end());
   memory.resize(memory.size() - std::min<size_t>(request.cutStorage, memory.size()));
   const std::vector<uint8_t> before = memory;
-  const size_t size = memory.size();
-  uint8_t notUsed[4] = {};
-  TransferDesc transfer{};
-  transfer.totalSize = request.totalSize >= 0 ? request.totalSize : static_cast<int32_t>(size);
-  transfer.buffer = memory.data();
-  PlatMemory block = nullptr;
-  FileStorage storage;
-  switch (request.storage) {
-    case Storage::kAddress:
-      break;
-    case Storage::kProgressAddress:
-      transfer.bufferKind = 2;
-      break;
-    case Storage::kHandle: {
-      block = HostMemAlloc(static_cast<uint32_t>(size));
-      auto* bytes = static_cast<uint8_t*>(HostMemLock(block));
-      EXPECT_NE(bytes, nullptr);
-      if (bytes != nullptr) std::copy(memory.begin(), memory.end(), bytes);
-      HostMemUnlock(block);
-      transfer.bufferKind = 1;
-      transfer.buffer = block;
-      break;
-    }
-    case Storage::kMapping:
-    case Storage::kFile:
-    case Storage::kFileKind7:
-      EXPECT_TRUE(WriteFileBytes(storage.path.path, memory));
-      storage.file = HostOpenKernelFile(storage.path.c_str());
-      EXPECT_NE(storage.file, PlatInvalidHandle());
-      transfer.buffer = notUsed;
-      if (request.storage == Storage::kMapping) {
-        storage.mapping = HostCreateMapping(storage.file, static_cast<uint32_t>(size));
-        EXPECT_NE(storage.mapping, nullptr);
-        transfer.storageKind = 1;
-        transfer.storageHandle = storage.mapping;
-        transfer.granularity =
-            request.granularity != 0 ? request.granularity : HostMappingGranularity();
-      } else {
-        transfer.storageKind = request.storage == Storage::kFile ? 2 : 7;
-        transfer.storageHandle = storage.file;
-      }
-      break;
-  }
+  HostStorage storage;
+  OpenHostStorage(storage, request.storage, std::move(memory), request.granularity);
+  TransferDesc& transfer = storage.transfer;
+  if (request.totalSize >= 0) transfer.totalSize = request.totalSize;
 
   if (request.noteFile != nullptr) *request.noteFile = file;
   const bool dib = request.dibEntry || request.bitsOffset != 0 || request.dibArgument != 0;
@@ -236,22 +189,8 @@ SaveOutcome SaveThroughHandle(const SaveEntries& entries, const HostPicture& pic
       dib ? entries.saveDIBImg(file, &transfer, argument) : entries.saveImg(file, &transfer);
   if (request.noteFile != nullptr) *request.noteFile = kPlatNoFile;
   HostCloseFile(file);
-
-  if (block != nullptr) {
-    EXPECT_EQ(HostMemLockCount(block), 0) << "the host's block is left locked";
-    auto* bytes = static_cast<uint8_t*>(HostMemLock(block));
-    if (bytes != nullptr) memory.assign(bytes, bytes + size);
-    HostMemUnlock(block);
-    HostMemFree(block);
-  }
-  if (storage.mapping != nullptr) {
-    EXPECT_TRUE(HostCloseMapping(storage.mapping));
-  }
-  if (storage.file != PlatInvalidHandle()) {
-    EXPECT_TRUE(HostCloseKernelFile(storage.file));
-    memory = ReadFileBytes(storage.path.path);
-  }
-  EXPECT_TRUE(memory == before) << "the save changed the host's storage";
+  const std::vector<uint8_t> after = CloseHostStorage(storage);
+  EXPECT_TRUE(after == before) << "the save changed the host's storage";
   if (request.keepFile) outcome.file = ReadFileBytes(path);
   return outcome;
 }

@@ -9,65 +9,24 @@
 #include <iostream>
 #include <string>
 
+#include "tests/plugin/loaded_plugin.h"
 #include "tests/plugin/save_host.h"
 #include "tests/support/image_compare.h"
 #include "tests/support/temp_files.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
+#if !defined(_WIN32)
 #include <unistd.h>
 #endif
 
 namespace {
-
-#if defined(_WIN32)
-void* LoadPlugin() {
-  return reinterpret_cast<void*>(LoadLibraryA(KELPCT_LIBRARY_FILE));
-}
-void* Symbol(void* library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-#else
-void* LoadPlugin() {
-  return dlopen(KELPCT_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
-}
-void* Symbol(void* library, const char* name) {
-  return dlsym(library, name);
-}
-#endif
-
-template <typename Fn>
-void Bind(void* library, const char* name, Fn& entry) {
-  entry = reinterpret_cast<Fn>(Symbol(library, name));
-  EXPECT_NE(entry, nullptr) << name;
-}
-
-// Its pixels are in a compressed stream the plug-in does not decode.
-bool Undecodable(const std::string& name) {
-  return name.rfind("im-jpeg", 0) == 0;
-}
 
 class SavedThroughLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
     void* library = LoadPlugin();
     ASSERT_NE(library, nullptr) << "cannot load " << KELPCT_LIBRARY_FILE;
-    Bind(library, "kelReadHeader", read.readHeader);
-    Bind(library, "kelReadImg", read.readImg);
-    Bind(library, "kelReadDIBImg", read.readDIBImg);
-    Bind(library, "kelReadPalette", read.readPalette);
-    Bind(library, "kelOpenFile", read.openFile);
-    Bind(library, "kelGetImageInfo", read.getImageInfo);
-    Bind(library, "kelGetImagePortailData", read.getImagePortailData);
-    Bind(library, "kelCloseFile", read.closeFile);
-    Bind(library, "kelSetWaitingCallback", read.setWaitingCallback);
-    Bind(library, "kelSaveHeader", save.saveHeader);
-    Bind(library, "kelSaveImg", save.saveImg);
-    Bind(library, "kelSaveDIBImg", save.saveDIBImg);
-    Bind(library, "kelSetWaitingCallback", save.setWaitingCallback);
-    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(BindReadEntries(library, read));
+    ASSERT_TRUE(BindSaveEntries(library, save));
   }
 
   // Saves, reads the file back and compares with what the picture shows;

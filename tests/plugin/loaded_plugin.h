@@ -1,0 +1,22 @@
+#pragma once
+// The built plug-in loaded as a host loads it (LoadLibraryA under Windows,
+// dlopen natively, from KELPCT_LIBRARY_FILE) and its entries looked up by
+// name, for the tests that go through the library rather than the core.
+#include <string>
+
+#include "tests/plugin/read_host.h"
+#include "tests/plugin/save_host.h"
+
+// Null when the library cannot be loaded. It stays loaded.
+void* LoadPlugin();
+
+// Each entry looked up by name; false (with a test failure naming it) when
+// any is missing.
+bool BindReadEntries(void* library, ReadEntries& entries);
+bool BindSaveEntries(void* library, SaveEntries& entries);
+
+// A fixture whose pixels are in a compressed stream the plug-in does not
+// decode.
+inline bool Undecodable(const std::string& fixtureName) {
+  return fixtureName.rfind("im-jpeg", 0) == 0;
+}
