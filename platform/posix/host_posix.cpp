@@ -104,19 +104,6 @@ bool HostSetMappingGranularity(uint32_t granularity) {
   return true;
 }
 
-PlatMemory HostMemAlloc(uint32_t size) {
-  return PlatMemAlloc(size);
-}
-void* HostMemLock(PlatMemory block) {
-  return PlatMemLock(block);
-}
-void HostMemUnlock(PlatMemory block) {
-  PlatMemUnlock(block);
-}
-void HostMemFree(PlatMemory block) {
-  PlatMemFree(block);
-}
-
 int32_t HostMemLockCount(PlatMemory block) {
   Objects& o = TheObjects();
   std::lock_guard<std::mutex> guard(o.lock);
@@ -147,19 +134,6 @@ bool HostFailMemoryAfter(int32_t successes) {
   std::lock_guard<std::mutex> guard(o.lock);
   o.allocationsLeft = successes < 0 ? -1 : successes;
   return true;
-}
-
-PlatPalette HostCreatePalette(const PlatPaletteEntry* entries, uint32_t count) {
-  return PlatCreatePalette(entries, count);
-}
-
-uint32_t HostPaletteEntryCount(PlatPalette palette) {
-  return PlatPaletteEntryCount(palette);
-}
-
-uint32_t HostGetPaletteEntries(PlatPalette palette, uint32_t first, uint32_t count,
-                               PlatPaletteEntry* entries) {
-  return PlatGetPaletteEntries(palette, first, count, entries);
 }
 
 bool HostDeletePalette(PlatPalette palette) {

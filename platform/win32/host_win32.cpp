@@ -60,19 +60,6 @@ bool HostSetMappingGranularity(uint32_t) {
   return false;
 }
 
-PlatMemory HostMemAlloc(uint32_t size) {
-  return PlatMemAlloc(size);
-}
-void* HostMemLock(PlatMemory block) {
-  return PlatMemLock(block);
-}
-void HostMemUnlock(PlatMemory block) {
-  PlatMemUnlock(block);
-}
-void HostMemFree(PlatMemory block) {
-  PlatMemFree(block);
-}
-
 int32_t HostMemLockCount(PlatMemory block) {
   if (block == nullptr) return -1;
   UINT flags = GlobalFlags(block);
@@ -89,19 +76,6 @@ int64_t HostPeakMemoryBytes() {
 void HostResetPeakMemory() {}
 bool HostFailMemoryAfter(int32_t) {
   return false;
-}
-
-PlatPalette HostCreatePalette(const PlatPaletteEntry* entries, uint32_t count) {
-  return PlatCreatePalette(entries, count);
-}
-
-uint32_t HostPaletteEntryCount(PlatPalette palette) {
-  return PlatPaletteEntryCount(palette);
-}
-
-uint32_t HostGetPaletteEntries(PlatPalette palette, uint32_t first, uint32_t count,
-                               PlatPaletteEntry* entries) {
-  return PlatGetPaletteEntries(palette, first, count, entries);
 }
 
 bool HostDeletePalette(PlatPalette palette) {
