@@ -12,22 +12,11 @@
 #include "platform/host_platform.h"
 #include "plugin/header_save.h"
 #include "plugin/session.h"
+#include "tests/plugin/save_host.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/temp_files.h"
 
 namespace {
-
-ImageHeader Header(int16_t bits, int32_t width, int32_t height) {
-  ImageHeader header{};
-  header.typeCode = 3;
-  header.bitsPerPixel = bits;
-  header.width = width;
-  header.height = height;
-  header.rowStride = static_cast<int32_t>((static_cast<int64_t>(width) * bits + 31) / 32 * 4);
-  header.xResolution = 72;
-  header.yResolution = 72;
-  return header;
-}
 
 bool SessionHoldsNothing() {
   const PluginSession& s = pluginSession;
@@ -87,7 +76,7 @@ TEST(SaveHeader, EachDepthAndWidthSizesTheEncodersBuffers) {
   for (const GeometryCase& c : kGeometry) {
     SCOPED_TRACE(c.name);
     SaveFile file;
-    ImageHeader header = Header(c.bits, c.width, 7);
+    ImageHeader header = HostHeader(c.bits, c.width, 7);
     header.typeCode = 9;              // the save side takes the type from the depth
     header.xResolution = 0x12340096;  // only the low 16 bits count
     header.yResolution = 300;
@@ -130,25 +119,25 @@ ImageHeader WithStride(ImageHeader header, int32_t stride) {
 }
 
 const RefusedCase kRefused[] = {
-    {"16 bits per pixel", Header(16, 10, 10)},
-    {"32 bits per pixel", Header(32, 10, 10)},
-    {"2 bits per pixel", Header(2, 10, 10)},
-    {"0 bits per pixel", Header(0, 10, 10)},
-    {"width 0", Header(8, 0, 10)},
-    {"height 0", Header(8, 10, 0)},
-    {"negative width", Header(8, -10, 10)},
-    {"negative height", Header(24, 10, -1)},
+    {"16 bits per pixel", HostHeader(16, 10, 10)},
+    {"32 bits per pixel", HostHeader(32, 10, 10)},
+    {"2 bits per pixel", HostHeader(2, 10, 10)},
+    {"0 bits per pixel", HostHeader(0, 10, 10)},
+    {"width 0", HostHeader(8, 0, 10)},
+    {"height 0", HostHeader(8, 10, 0)},
+    {"negative width", HostHeader(8, -10, 10)},
+    {"negative height", HostHeader(24, 10, -1)},
     // Rectangles of the file are signed 16-bit.
-    {"width 32768", Header(8, 32768, 2)},
-    {"height 32768", Header(1, 8, 32768)},
+    {"width 32768", HostHeader(8, 32768, 2)},
+    {"height 32768", HostHeader(1, 8, 32768)},
     // Cut to 16 bits this would be a picture 10 pixels wide.
-    {"width 65546", Header(8, 65546, 2)},
-    {"height 65537", Header(8, 4, 65537)},
+    {"width 65546", HostHeader(8, 65546, 2)},
+    {"height 65537", HostHeader(8, 4, 65537)},
     // An incompressible row this wide overflows its 16-bit count.
-    {"24-bit width 21676", Header(24, 21676, 2)},
-    {"row stride below the row's bytes", WithStride(Header(8, 10, 3), 8)},
-    {"4-bit stride below the even row length", WithStride(Header(4, 10, 3), 5)},
-    {"negative row stride", WithStride(Header(8, 10, 3), -12)},
+    {"24-bit width 21676", HostHeader(24, 21676, 2)},
+    {"row stride below the row's bytes", WithStride(HostHeader(8, 10, 3), 8)},
+    {"4-bit stride below the even row length", WithStride(HostHeader(4, 10, 3), 5)},
+    {"negative row stride", WithStride(HostHeader(8, 10, 3), -12)},
 };
 
 // A refused header releases what an earlier header step still held, leaves
@@ -158,7 +147,7 @@ TEST(SaveHeader, RefusedHeadersLeaveNoBufferAndTheSaveFails) {
     SCOPED_TRACE(c.name);
     SaveFile file;
     const int64_t blocksBefore = HostLiveMemoryBlocks();
-    ImageHeader good = Header(8, 16, 4);
+    ImageHeader good = HostHeader(8, 16, 4);
     ASSERT_EQ(kelSaveHeader(file.handle, &good, 0, 0), 1);
     ASSERT_TRUE(SessionHoldsEncoderBuffers());
 
@@ -179,7 +168,7 @@ TEST(SaveHeader, RefusedHeadersLeaveNoBufferAndTheSaveFails) {
 // even if buffers were held.
 TEST(SaveHeader, RefusedDepthKeepsTheHostsTypeCode) {
   SaveFile file;
-  ImageHeader header = Header(16, 10, 10);
+  ImageHeader header = HostHeader(16, 10, 10);
   header.typeCode = 77;
   EXPECT_EQ(kelSaveHeader(file.handle, &header, 0, 0), 0);
   EXPECT_EQ(pluginSession.saveKind, 77);
@@ -188,7 +177,7 @@ TEST(SaveHeader, RefusedDepthKeepsTheHostsTypeCode) {
 
 TEST(SaveHeader, NoFileOrNoHeaderChangesNothing) {
   SaveFile file;
-  ImageHeader good = Header(8, 16, 4);
+  ImageHeader good = HostHeader(8, 16, 4);
   ASSERT_EQ(kelSaveHeader(file.handle, &good, 0, 0), 1);
   const PlatMemory io = pluginSession.ioHandle;
   EXPECT_EQ(kelSaveHeader(kPlatNoFile, &good, 0, 0), 0);
@@ -203,7 +192,7 @@ TEST(SaveHeader, ASecondHeaderReleasesTheFirstOnesBuffers) {
   if (HostLiveMemoryBlocks() < 0) GTEST_SKIP() << "live blocks are not counted by the system";
   SaveFile file;
   const int64_t before = HostLiveMemoryBlocks();
-  ImageHeader header = Header(24, 40, 4);
+  ImageHeader header = HostHeader(24, 40, 4);
   ASSERT_EQ(kelSaveHeader(file.handle, &header, 0, 0), 1);
   const int64_t held = HostLiveMemoryBlocks();
   EXPECT_EQ(held, before + 4);
@@ -223,7 +212,7 @@ TEST(SaveHeader, AllocationFailuresLeaveNothingHeld) {
     SCOPED_TRACE(successes);
     SaveFile file;
     const int64_t before = HostLiveMemoryBlocks();
-    ImageHeader header = Header(8, 20, 5);
+    ImageHeader header = HostHeader(8, 20, 5);
     header.palette = palette;
     ASSERT_TRUE(HostFailMemoryAfter(successes));
     EXPECT_EQ(kelSaveHeader(file.handle, &header, 1, 0), 0);
@@ -264,7 +253,7 @@ TEST(SaveHeader, HostPaletteReachesThePaletteBufferOnlyAsFarAsGiven) {
     }
     PlatPalette palette = c.entries != 0 ? HostCreatePalette(colours.data(), c.entries) : nullptr;
     SaveFile file;
-    ImageHeader header = Header(8, 20, 5);
+    ImageHeader header = HostHeader(8, 20, 5);
     header.palette = palette;
     ASSERT_EQ(kelSaveHeader(file.handle, &header, c.flag, 0), 1);
     const uint8_t* planes = pluginSession.encoderBlock.paletteBuffer;

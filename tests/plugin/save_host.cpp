@@ -48,6 +48,18 @@ uint32_t PixelBytes(int16_t bits, int32_t width) {
 
 }  // namespace
 
+ImageHeader HostHeader(int16_t bits, int32_t width, int32_t height) {
+  ImageHeader header{};
+  header.typeCode = 3;
+  header.bitsPerPixel = bits;
+  header.width = width;
+  header.height = height;
+  header.rowStride = static_cast<int32_t>((static_cast<int64_t>(width) * bits + 31) / 32 * 4);
+  header.xResolution = 72;
+  header.yResolution = 72;
+  return header;
+}
+
 HostPicture MakeHostPicture(int16_t bits, int32_t width, int32_t height, uint32_t seed,
                             Pixels pixels, bool blackFirst) {
   HostPicture p;

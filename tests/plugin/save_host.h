@@ -24,6 +24,10 @@ inline SaveEntries LinkedSaveEntries() {
   return SaveEntries{&kelSaveHeader, &kelSaveImg, &kelSaveDIBImg, &kelSetWaitingCallback};
 }
 
+// A header as a host hands it to kelSaveHeader: the depth, the size, the
+// stride of a row of `width` pixels, type code 3 and 72 dpi; no palette.
+ImageHeader HostHeader(int16_t bits, int32_t width, int32_t height);
+
 struct HostPicture {
   int16_t bitsPerPixel = 8;
   int32_t width = 1;

@@ -149,11 +149,7 @@ TEST_F(Save, ASecondSaveAfterAFinishedOneFailsAndWritesNothing) {
   const HostPicture picture = MakeHostPicture(4, 13, 6, 6);
   const PlatFile file = HostCreateFile(out.c_str());
   ASSERT_NE(file, kPlatNoFile);
-  ImageHeader header{};
-  header.bitsPerPixel = 4;
-  header.width = picture.width;
-  header.height = picture.height;
-  header.rowStride = picture.stride;
+  ImageHeader header = HostHeader(4, picture.width, picture.height);
   header.palette = HostCreatePalette(picture.palette.data(), 16);
   ASSERT_EQ(kelSaveHeader(file, &header, 1, 0), 1);
   HostDeletePalette(header.palette);
@@ -181,11 +177,7 @@ TEST_F(Save, ASecondSaveAfterAFinishedOneFailsAndWritesNothing) {
 TEST_F(Save, SavesWithoutFileTransferOrStorageAreRefused) {
   const PlatFile file = HostCreateFile(out.c_str());
   ASSERT_NE(file, kPlatNoFile);
-  ImageHeader header{};
-  header.bitsPerPixel = 8;
-  header.width = 4;
-  header.height = 2;
-  header.rowStride = 4;
+  ImageHeader header = HostHeader(8, 4, 2);
   ASSERT_EQ(kelSaveHeader(file, &header, 0, 0), 1);
   std::vector<uint8_t> rows(8, 1);
   TransferDesc transfer{};
@@ -257,11 +249,7 @@ TEST_F(Save, AMappingWithoutGranularityFailsTheSave) {
   const HostPicture picture = MakeHostPicture(1, 30, 4, 9);
   // The stand-in lets any granularity through; 0 cannot place a view.
   const PlatFile file = HostCreateFile(out.c_str());
-  ImageHeader header{};
-  header.bitsPerPixel = 1;
-  header.width = picture.width;
-  header.height = picture.height;
-  header.rowStride = picture.stride;
+  ImageHeader header = HostHeader(1, picture.width, picture.height);
   ASSERT_EQ(kelSaveHeader(file, &header, 0, 0), 1);
   TempFile storagePath("save-mapping.bin");
   ASSERT_TRUE(WriteFileBytes(storagePath.path, picture.rows));
@@ -301,11 +289,7 @@ TEST_F(Save, AFileThatTakesNoWriteFailsTheSave) {
   ASSERT_TRUE(WriteFileBytes(out.path, {}));
   const PlatFile file = HostOpenFile(out.c_str());
   ASSERT_NE(file, kPlatNoFile);
-  ImageHeader header{};
-  header.bitsPerPixel = 24;
-  header.width = 3;
-  header.height = 2;
-  header.rowStride = 12;
+  ImageHeader header = HostHeader(24, 3, 2);
   ASSERT_EQ(kelSaveHeader(file, &header, 0, 0), 1);
   std::vector<uint8_t> rows(24, 9);
   TransferDesc transfer{};
@@ -323,11 +307,7 @@ TEST_F(Save, AReadHeaderBetweenHeaderAndPixelsMakesTheSaveFail) {
   ASSERT_EQ(SaveThroughHandle(entries, picture, out.path).saveResult, 1);
   TempFile second("save-transfer-second.pct");
   const PlatFile file = HostCreateFile(second.c_str());
-  ImageHeader header{};
-  header.bitsPerPixel = 8;
-  header.width = 12;
-  header.height = 3;
-  header.rowStride = 12;
+  ImageHeader header = HostHeader(8, 12, 3);
   ASSERT_EQ(kelSaveHeader(file, &header, 0, 0), 1);
   const PlatFile picture1 = HostOpenFile(out.c_str());
   ImageHeader read{};
@@ -352,11 +332,7 @@ TEST_F(Save, ASaveHeaderBetweenPortionsEndsThePortions) {
   std::vector<uint8_t> portion(40 * 2);
   EXPECT_EQ(kelGetImagePortailData(portion.data(), 2), 1);
   const PlatFile file = HostCreateFile(out.c_str());
-  ImageHeader header{};
-  header.bitsPerPixel = 8;
-  header.width = 37;
-  header.height = 23;
-  header.rowStride = 40;
+  ImageHeader header = HostHeader(8, 37, 23);
   ASSERT_EQ(kelSaveHeader(file, &header, 0, 0), 1);
   EXPECT_EQ(kelGetImagePortailData(portion.data(), 2), 0);
   EXPECT_NE(kelCloseFile(), 0);
