@@ -178,6 +178,19 @@ TEST(HeaderParse, Bitmaps) {
   EXPECT_EQ(parsed.picture.bandRows, 23);
   EXPECT_EQ(parsed.picture.hRes & 0xFFFF, 150);
   EXPECT_EQ(parsed.planes[2], 253);
+
+  // Drawn at half size: the destination rectangle is where the picture is
+  // shown, not how many rows it stores, so the rows are still one band.
+  PictureBuilder scaled = Start(23, 37);
+  scaled.Word(0x0098).Word(0x8006).PixMap(23, 37, 0, 1, 1, 1);
+  scaled.ColourTable({0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0})
+      .Rect(0, 0, 23, 37)
+      .Rect(0, 0, 11, 18)
+      .Word(0);
+  parsed = Parse(scaled.bytes);
+  ASSERT_EQ(parsed.status, PictStatus::kSuccess);
+  EXPECT_EQ(parsed.picture.height, 23);
+  EXPECT_EQ(parsed.picture.bandRows, 23);
 }
 
 TEST(HeaderParse, WalkRules) {
