@@ -35,7 +35,8 @@ uint32_t PictSkipBandHeader(const uint8_t* position, uint32_t sourceLength,
 // *output, both moved on past what was read and written. Exactly `count`
 // units are written: the first `skip` units that the packets give are
 // dropped, and a run that would carry past the end is cut there. Returns
-// false when the packets ended before `count` units came out.
+// false when the packets ended before `count` units came out; the bytes of
+// the row after *output may then hold anything.
 // Units are bytes.
 bool UnpackBitsBytes(const uint8_t** input, const uint8_t* inputEnd, uint8_t** output,
                      uint32_t count, uint32_t skip = 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/decode/picture_builder.h"
 
 namespace {
@@ -280,6 +282,65 @@ TEST(Unpack, UnpackBitsMovesBothPositions) {
   EXPECT_EQ(o - out.data(), 3);
   EXPECT_EQ(in - packets.data(), 5);
   EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Bytes({9, 5, 6, 0xEE}));
+}
+
+// The packet rules one unit at a time, with the cuts of a damaged row: a
+// literal cut off by the end of the bytes keeps what is there and ends the
+// row, a run without its byte ends it, and nothing goes past `count`.
+bool UnpackByteByByte(const Bytes& packets, uint32_t count, Bytes& out, size_t& used) {
+  out.clear();
+  size_t p = 0;
+  while (out.size() < count && p < packets.size()) {
+    const auto flag = static_cast<int8_t>(packets[p++]);
+    if (flag >= 0) {
+      for (int k = 0; k <= flag; ++k) {
+        if (p == packets.size()) {
+          used = p;
+          return out.size() == count;
+        }
+        const uint8_t b = packets[p++];
+        if (out.size() < count) out.push_back(b);
+      }
+    } else {
+      if (p == packets.size()) break;
+      const uint8_t b = packets[p++];
+      for (int k = 0; k <= -flag; ++k) {
+        if (out.size() < count) out.push_back(b);
+      }
+    }
+  }
+  used = p;
+  return out.size() == count;
+}
+
+// Random packet bytes, whole and cut short, into rows of many lengths: the
+// unpacker writes exactly the units of the byte-by-byte rules, uses the same
+// input bytes, writes nothing past the row and says whether the row is whole.
+TEST(Unpack, PacketsMatchTheByteByByteRules) {
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    const uint32_t count = 1 + next() % 300;
+    Bytes packets(next() % 400);
+    for (uint8_t& b : packets) b = static_cast<uint8_t>(next());
+    Bytes want;
+    size_t used = 0;
+    const bool whole = UnpackByteByByte(packets, count, want, used);
+
+    Bytes out(count + kSentinel, 0xEE);
+    const uint8_t* in = packets.data();
+    uint8_t* o = out.data();
+    const bool got = UnpackBitsBytes(&in, packets.data() + packets.size(), &o, count);
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ASSERT_EQ(got, whole);
+    ASSERT_EQ(static_cast<size_t>(in - packets.data()), used);
+    ASSERT_EQ(static_cast<size_t>(o - out.data()), want.size());
+    ASSERT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(want.size())), want);
+    for (size_t i = count; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << "past the row at " << i;
+  }
 }
 
 }  // namespace
