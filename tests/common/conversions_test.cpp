@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "pict/common/codec_block.h"
@@ -43,9 +44,9 @@ TEST(Conversions, InPlaceTwoRowsBothOrders) {
   sixteenBitPixels = 0;
   for (const auto& c : cases) {
     Bytes rows = TwoRows(*c.input);
-    const int done = c.toPlanar
-                         ? InterleavedToPlanar(rows.data(), rows.data(), nullptr, 4, 14, 2, c.order)
-                         : PlanarToInterleaved(rows.data(), rows.data(), nullptr, 4, 14, 2, c.order);
+    const int done =
+        c.toPlanar ? InterleavedToPlanar(rows.data(), rows.data(), nullptr, 4, 14, 2, c.order)
+                   : PlanarToInterleaved(rows.data(), rows.data(), nullptr, 4, 14, 2, c.order);
     EXPECT_EQ(done, 1) << c.name;
     EXPECT_EQ(rows, TwoRows(*c.expected)) << c.name;
   }
@@ -121,6 +122,70 @@ TEST(Conversions, InvertBytesWordsThenTail) {
   EXPECT_EQ(InvertBytes(area.data(), 11), 1);
   EXPECT_EQ(area, (Bytes{0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA, 0xF9, 0xF8, 0xF7, 0xF6, 0xF5, 0x42}));
   EXPECT_EQ(InvertBytes(nullptr, 0), 1);
+}
+
+// 16-bit mode on rows of every width from 1 to 70 pixels: bytes 0 and 2 of
+// each pixel are exchanged, and nothing after the row's pixels is touched.
+TEST(Conversions, SixteenBitModeEveryRowWidth) {
+  sixteenBitPixels = 1;
+  for (uint32_t count = 1; count <= 70; ++count) {
+    Bytes row(3 * count + 5);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 89 + count);
+    Bytes expected = row;
+    for (uint32_t j = 0; j < count; ++j) std::swap(expected[3 * j], expected[3 * j + 2]);
+    ASSERT_EQ(PlanarToInterleaved(row.data(), row.data(), nullptr, count, 3 * count, 1, 0), 1);
+    EXPECT_EQ(row, expected) << count << " pixels";
+  }
+  sixteenBitPixels = 0;
+}
+
+// Rows of every width from 1 to 70 pixels, which covers the conversions'
+// blocks of many pixels and their byte-by-byte ends: each row converts as
+// the byte-by-byte definition says, in place and into a separate row, in
+// both orders, and no byte past 3 x count of a row is written.
+TEST(Conversions, EveryRowWidthMatchesTheDefinition) {
+  sixteenBitPixels = 0;
+  for (uint32_t count = 1; count <= 70; ++count) {
+    const uint32_t step = 3 * count + 5;
+    Bytes rows(2 * step);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 167 + count);
+    for (uint32_t order : {0u, 8u}) {
+      // Byte k * count + j of a planar row is byte 3j + component(k) of the
+      // interleaved row.
+      auto component = [order](uint32_t k) {
+        return k == 1 ? 1 : (order != 0) == (k == 0) ? 2 : 0;
+      };
+      for (bool toPlanes : {true, false}) {
+        for (bool inPlace : {true, false}) {
+          Bytes out = inPlace ? rows : Bytes(rows.size(), 0xEE);
+          Bytes expected = out;
+          for (uint32_t r = 0; r < 2; ++r) {
+            for (uint32_t j = 0; j < count; ++j) {
+              for (uint32_t k = 0; k < 3; ++k) {
+                const size_t planar = r * step + k * count + j;
+                const size_t interleaved = r * step + 3 * j + component(k);
+                if (toPlanes) {
+                  expected[planar] = rows[interleaved];
+                } else {
+                  expected[interleaved] = rows[planar];
+                }
+              }
+            }
+          }
+          Bytes scratch(step);
+          const uint8_t* source = inPlace ? out.data() : rows.data();
+          const int done =
+              toPlanes
+                  ? InterleavedToPlanar(source, out.data(), scratch.data(), count, step, 2, order)
+                  : PlanarToInterleaved(source, out.data(), scratch.data(), count, step, 2, order);
+          ASSERT_EQ(done, 1);
+          EXPECT_EQ(out, expected)
+              << (toPlanes ? "to planes" : "to triples") << (inPlace ? " in place, " : ", ")
+              << count << " pixels, order " << order;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
