@@ -4,37 +4,125 @@
 
 #include "pict/common/big_endian.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-constexpr uint32_t kLongestRunAfterFirst = 127;      // a run packet stands for up to 128 bytes
-constexpr uint32_t kLongestLiteralAfterFirst = 127;  // a literal packet holds up to 128 bytes
+constexpr uint32_t kLongestRunAfterFirst = 127;  // a run packet stands for up to 128 bytes
+constexpr uint32_t kLongestLiteral = 128;
+constexpr uint32_t kCopyBlock = 16;
 
 bool RunStartsAt(const uint8_t* row, uint32_t i, uint32_t length) {
   return i + 2 < length && row[i + 1] == row[i] && row[i + 2] == row[i];
 }
 
+#if !defined(__SSE2__) && defined(__GNUC__) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define KEL_PACK_WORDS 1
+uint64_t Load64(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+// Index of the first zero byte of `word`, or 8. The borrow of the classic
+// test can mark bytes after a zero byte, never one before it.
+uint32_t FirstZeroByte(uint64_t word) {
+  const uint64_t zeros = (word - kOnes) & ~word & kHighs;
+  return zeros == 0 ? 8 : static_cast<uint32_t>(__builtin_ctzll(zeros)) / 8;
+}
+#endif
+
+// The first i in [from, limit) where three equal bytes of the row begin, or
+// limit. Many positions are compared at once while their bytes lie in the
+// row.
+uint32_t FindRunStart(const uint8_t* row, uint32_t from, uint32_t limit, uint32_t length) {
+  uint32_t i = from;
+#if defined(__SSE2__)
+  for (; i < limit && i + 2 + 16 <= length; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 1));
+    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 2));
+    const int starts = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, y), _mm_cmpeq_epi8(x, z)));
+    if (starts != 0) {
+      const uint32_t at = i + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(starts)));
+      return at < limit ? at : limit;
+    }
+  }
+#elif defined(KEL_PACK_WORDS)
+  for (; i < limit && i + 2 + 8 <= length; i += 8) {
+    const uint64_t x = Load64(row + i);
+    const uint32_t first = FirstZeroByte((x ^ Load64(row + i + 1)) | (x ^ Load64(row + i + 2)));
+    if (first != 8) return i + first < limit ? i + first : limit;
+  }
+#endif
+  for (; i < limit; ++i) {
+    if (RunStartsAt(row, i, length)) return i;
+  }
+  return limit;
+}
+
+// How many of the `limit` bytes from `bytes` on equal `value`, counted until
+// the first that does not.
+uint32_t EqualPrefix(const uint8_t* bytes, uint8_t value, uint32_t limit) {
+  uint32_t n = 0;
+#if defined(__SSE2__)
+  const __m128i pattern = _mm_set1_epi8(static_cast<char>(value));
+  for (; n + 16 <= limit; n += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+    const int equal = _mm_movemask_epi8(_mm_cmpeq_epi8(x, pattern));
+    if (equal != 0xFFFF) {
+      return n + static_cast<uint32_t>(__builtin_ctz(~static_cast<unsigned>(equal)));
+    }
+  }
+#elif defined(KEL_PACK_WORDS)
+  const uint64_t pattern = kOnes * value;
+  for (; n + 8 <= limit; n += 8) {
+    const uint64_t differ = Load64(bytes + n) ^ pattern;  // non-zero bytes differ
+    if (differ != 0) return n + static_cast<uint32_t>(__builtin_ctzll(differ)) / 8;
+  }
+#endif
+  while (n < limit && bytes[n] == value) ++n;
+  return n;
+}
+
 }  // namespace
 
 uint8_t* PackBitsRow(const uint8_t* row, uint8_t* out, uint32_t length) {
+  // Literals are copied in whole blocks of 16 bytes where both the row and
+  // the row's longest packed form have room for them: the bytes past the
+  // literal are written over by what follows, or lie past the packets.
+  const uint8_t* outEnd = out + PictRowMinimum(length);
   uint32_t i = 0;
   while (length - i >= 3) {
-    uint8_t* flag = out++;
-    const uint8_t a = row[i++];
-    *out++ = a;
-    if (row[i] == a && row[i + 1] == a) {
-      uint32_t taken = 0;
-      while (taken < kLongestRunAfterFirst && i < length && row[i] == a) {
-        ++i;
-        ++taken;
-      }
-      *flag = static_cast<uint8_t>(256 - taken);  // -taken: taken + 1 copies of a
+    const uint8_t a = row[i];
+    if (row[i + 1] == a && row[i + 2] == a) {
+      // The first byte and up to 127 more equal to it.
+      const uint32_t room = length - i - 1;
+      const uint32_t taken =
+          EqualPrefix(row + i + 1, a, room < kLongestRunAfterFirst ? room : kLongestRunAfterFirst);
+      *out++ = static_cast<uint8_t>(256 - taken);  // -taken: taken + 1 copies of a
+      *out++ = a;
+      i += 1 + taken;
     } else {
-      uint32_t taken = 0;
-      while (!RunStartsAt(row, i, length)) {
-        *out++ = row[i++];
-        if (++taken == kLongestLiteralAfterFirst || i == length) break;
+      // Up to 128 bytes, ending before the next three equal bytes.
+      const uint32_t limit = length - i > kLongestLiteral ? i + kLongestLiteral : length;
+      const uint32_t end = FindRunStart(row, i + 1, limit, length);
+      const uint32_t n = end - i;
+      *out++ = static_cast<uint8_t>(n - 1);  // n literal bytes follow
+      const uint32_t blocks = (n + kCopyBlock - 1) / kCopyBlock * kCopyBlock;
+      if (length - i >= blocks && static_cast<uint32_t>(outEnd - out) >= blocks) {
+        for (uint32_t b = 0; b < blocks; b += kCopyBlock) {
+          std::memcpy(out + b, row + i + b, kCopyBlock);
+        }
+      } else {
+        std::memcpy(out, row + i, n);
       }
-      *flag = static_cast<uint8_t>(taken);  // taken + 1 literal bytes follow
+      out += n;
+      i = end;
     }
   }
   const uint32_t tail = length - i;

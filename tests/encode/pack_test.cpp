@@ -93,6 +93,66 @@ TEST(PackBitsRow, UnpacksExactlyWithinTheWorstCase) {
   }
 }
 
+// The packet rules applied one byte at a time, as plainly as they read.
+std::vector<uint8_t> PackByteByByte(const std::vector<uint8_t>& row) {
+  std::vector<uint8_t> out;
+  const size_t m = row.size();
+  auto runAt = [&](size_t i) { return i + 2 < m && row[i + 1] == row[i] && row[i + 2] == row[i]; };
+  size_t i = 0;
+  while (m - i >= 3) {
+    const size_t flag = out.size();
+    out.push_back(0);
+    const uint8_t a = row[i++];
+    out.push_back(a);
+    if (row[i] == a && row[i + 1] == a) {
+      size_t taken = 0;
+      while (taken < 127 && i < m && row[i] == a) ++i, ++taken;
+      out[flag] = static_cast<uint8_t>(256 - taken);
+    } else {
+      size_t taken = 0;
+      while (!runAt(i)) {
+        out.push_back(row[i++]);
+        if (++taken == 127 || i == m) break;
+      }
+      out[flag] = static_cast<uint8_t>(taken);
+    }
+  }
+  if (i < m) {
+    out.push_back(static_cast<uint8_t>(m - i - 1));
+    out.insert(out.end(), row.begin() + static_cast<long>(i), row.end());
+  }
+  return out;
+}
+
+// Rows of every length from 3 to 300 whose runs of equal bytes are of
+// random lengths, dense or sparse: the packer gives exactly the packets of
+// the byte-by-byte rules, whichever way it finds the runs.
+TEST(PackBitsRow, MatchesTheByteByByteRules) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (uint32_t length = 3; length <= 300; ++length) {
+    // How often, in percent, a byte starts a new value, and from how many
+    // values: from long literals with a rare run to long runs.
+    const struct {
+      uint32_t change, values;
+    } mixes[] = {{97, 256}, {98, 4}, {60, 4}, {20, 4}, {2, 4}};
+    for (const auto& mix : mixes) {
+      std::vector<uint8_t> row(length);
+      uint8_t value = 0;
+      for (uint32_t i = 0; i < length; ++i) {
+        if (next() % 100 < mix.change) value = static_cast<uint8_t>(next() % mix.values);
+        row[i] = value;
+      }
+      SCOPED_TRACE("length " + std::to_string(length) + ", new value at " +
+                   std::to_string(mix.change) + "% from " + std::to_string(mix.values));
+      ASSERT_EQ(Pack(row), PackByteByByte(row));
+    }
+  }
+}
+
 struct PackRun {
   PictPictureDesc picture{};
   std::vector<uint8_t> source;
