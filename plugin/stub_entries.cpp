@@ -29,8 +29,8 @@ void KELPCT_CALL kelSetReadOption(int32_t) {}
 #endif
 
 // GCC takes the targets as nothrow and warns when an alias lacks it; clang
-// reads the attribute as an exception specification that the declaration
-// in kelpct32.h lacks, and refuses it.
+// takes the attribute as a throw declaration that the declaration in
+// kelpct32.h lacks, and refuses it.
 #if defined(__clang__)
 #define KELPCT_ALIAS_NOTHROW
 #else

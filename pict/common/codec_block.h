@@ -49,8 +49,8 @@ struct PictCodecBlock {
   uint16_t height;
   uint16_t xRes;  // whole dots per inch
   uint16_t yRes;
-  int16_t colourClass;  // kPictClass*; decoder stores 0 for anything else
-  uint16_t flags;       // PictFlag*
+  int16_t colourClass;   // kPictClass*; decoder stores 0 for anything else
+  uint16_t flags;        // PictFlag*
   int16_t bitsPerPixel;  // indexed pictures: component size
 };
 
@@ -82,6 +82,13 @@ extern uint32_t sixteenBitPixels;
 constexpr uint32_t PictRowMinimum(uint32_t rowBytes) {
   return rowBytes + (rowBytes + 127) / 128;
 }
+
+enum class PictStatus : uint16_t;
+
+// The checks that the decoder and the encoder make, in the same order, before
+// a pass over the rows: buffers, state record, geometry and the I/O buffer's
+// room for one packed row. Success or the first failing check's status.
+PictStatus PictCheckRowPass(const PictCodecBlock* block, uint32_t stateRecordBytes);
 
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(PictPictureDesc) == 52, "picture description layout");

@@ -61,17 +61,8 @@ bool ConvertRows(PictCodecBlock* block, PictDecodeState* state, uint8_t* rows, u
 }  // namespace
 
 PictStatus PictDecodeBegin(PictCodecBlock* block) {
-  if (block == nullptr) return PictStatus::kMissingArgument;
-  if (block->rowBuffer == nullptr) return PictStatus::kNullBuffer;
-  if (block->rowBufferSize == 0) return PictStatus::kMissingArgument;
-  if (block->ioBuffer == nullptr) return PictStatus::kNullBuffer;
-  if (block->ioBufferSize == 0) return PictStatus::kMissingArgument;
-  if (block->stateBuffer == nullptr) return PictStatus::kNullBuffer;
-  if (block->stateSize < kPictDecodeStateBytes) return PictStatus::kMissingArgument;
-  if (block->width == 0) return PictStatus::kZeroWidth;
-  if (block->height == 0) return PictStatus::kMissingArgument;
-  if (block->rowBytes == 0) return PictStatus::kMissingArgument;
-  if (block->ioBufferSize < PictRowMinimum(block->rowBytes)) return PictStatus::kIoBufferTooSmall;
+  const PictStatus checked = PictCheckRowPass(block, kPictDecodeStateBytes);
+  if (checked != PictStatus::kSuccess) return checked;
   if (block->colourClass < kPictClassBilevel || block->colourClass > kPictClassDirect) {
     return PictStatus::kBadColourClass;
   }

@@ -63,17 +63,8 @@ PictStatus PictEncodeQuerySizes(PictCodecBlock* block) {
 }
 
 PictStatus PictEncodeBegin(PictCodecBlock* block) {
-  if (block == nullptr) return PictStatus::kMissingArgument;
-  if (block->rowBuffer == nullptr) return PictStatus::kNullBuffer;
-  if (block->rowBufferSize == 0) return PictStatus::kMissingArgument;
-  if (block->ioBuffer == nullptr) return PictStatus::kNullBuffer;
-  if (block->ioBufferSize == 0) return PictStatus::kMissingArgument;
-  if (block->stateBuffer == nullptr) return PictStatus::kNullBuffer;
-  if (block->stateSize < kPictEncodeStateBytes) return PictStatus::kMissingArgument;
-  if (block->width == 0) return PictStatus::kZeroWidth;
-  if (block->height == 0) return PictStatus::kMissingArgument;
-  if (block->rowBytes == 0) return PictStatus::kMissingArgument;
-  if (block->ioBufferSize < PictRowMinimum(block->rowBytes)) return PictStatus::kIoBufferTooSmall;
+  const PictStatus checked = PictCheckRowPass(block, kPictEncodeStateBytes);
+  if (checked != PictStatus::kSuccess) return checked;
   DepthLayout layout{};
   if (!LayoutFor(block->colourClass, block->bitsPerPixel, layout)) {
     return PictStatus::kBadColourClass;
