@@ -18,6 +18,12 @@ struct Conversion {
 // Prints "pctconv: FILE: MESSAGE" on standard error.
 void ReportFailure(const std::string& file, const std::string& message);
 
+// The checks before a conversion starts: the plug-in has every entry named
+// in `entries` (a null-terminated list), the input opens and the output is
+// no folder. Reports the first that fails and answers false.
+bool ConversionCanStart(const PluginLibrary& plugin, const char* const* entries,
+                        const Conversion& conversion);
+
 // info for every input; answers the exit status.
 int RunInfo(const PluginLibrary& plugin, const CommandLine& line);
 

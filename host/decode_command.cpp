@@ -396,19 +396,8 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Pendi
 
 Outcome DecodePicture(const PluginLibrary& plugin, const Conversion& c) {
   const bool byName = c.storage == Storage::kPortions;
-  if (const char* missing = MissingEntry(plugin, byName ? kPortionEntries : kHandleEntries)) {
-    ReportFailure(plugin.file, std::string("the plug-in has no entry ") + missing);
+  if (!ConversionCanStart(plugin, byName ? kPortionEntries : kHandleEntries, c))
     return Outcome::kFailed;
-  }
-  const std::string unopenable = CannotOpenReason(c.input);
-  if (!unopenable.empty()) {
-    ReportFailure(c.input, unopenable);
-    return Outcome::kFailed;
-  }
-  if (IsDirectory(c.output)) {
-    ReportFailure(c.output, "cannot write: it is a folder");
-    return Outcome::kFailed;
-  }
 
   PendingOutput output;
   Failure failure;

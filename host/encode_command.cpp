@@ -287,19 +287,7 @@ Outcome Encode(const PluginLibrary& plugin, const Conversion& c, PendingOutput& 
 }  // namespace
 
 Outcome EncodePicture(const PluginLibrary& plugin, const Conversion& c) {
-  if (const char* missing = MissingEntry(plugin, kSaveEntries)) {
-    ReportFailure(plugin.file, std::string("the plug-in has no entry ") + missing);
-    return Outcome::kFailed;
-  }
-  const std::string unopenable = CannotOpenReason(c.input);
-  if (!unopenable.empty()) {
-    ReportFailure(c.input, unopenable);
-    return Outcome::kFailed;
-  }
-  if (IsDirectory(c.output)) {
-    ReportFailure(c.output, "cannot write: it is a folder");
-    return Outcome::kFailed;
-  }
+  if (!ConversionCanStart(plugin, kSaveEntries, c)) return Outcome::kFailed;
   PendingOutput output;
   Failure failure;
   Outcome outcome = Encode(plugin, c, output, failure);

@@ -10,6 +10,8 @@
 
 #include "host/command_line.h"
 #include "host/commands.h"
+#include "host/output_file.h"
+#include "host/pict_probe.h"
 #include "host/plugin_library.h"
 #include "host/progress_display.h"
 
@@ -76,6 +78,24 @@ int Convert(const PluginLibrary& plugin, const CommandLine& line) {
 
 void ReportFailure(const std::string& file, const std::string& message) {
   std::fprintf(stderr, "pctconv: %s: %s\n", file.c_str(), message.c_str());
+}
+
+bool ConversionCanStart(const PluginLibrary& plugin, const char* const* entries,
+                        const Conversion& conversion) {
+  if (const char* missing = MissingEntry(plugin, entries)) {
+    ReportFailure(plugin.file, std::string("the plug-in has no entry ") + missing);
+    return false;
+  }
+  const std::string unopenable = CannotOpenReason(conversion.input);
+  if (!unopenable.empty()) {
+    ReportFailure(conversion.input, unopenable);
+    return false;
+  }
+  if (IsDirectory(conversion.output)) {
+    ReportFailure(conversion.output, "cannot write: it is a folder");
+    return false;
+  }
+  return true;
 }
 
 int main(int argc, char** argv) {
