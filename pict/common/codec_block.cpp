@@ -18,3 +18,7 @@ PictStatus PictCheckRowPass(const PictCodecBlock* block, uint32_t stateRecordByt
   if (block->ioBufferSize < PictRowMinimum(block->rowBytes)) return PictStatus::kIoBufferTooSmall;
   return PictStatus::kSuccess;
 }
+
+PictStatus PictRefuseOutOfOrder(PictPhase phase) {
+  return phase == PictPhase::kFailed ? PictStatus::kDataFailure : PictStatus::kMissingArgument;
+}

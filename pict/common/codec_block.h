@@ -74,6 +74,16 @@ struct PictPictureDesc {
   uint8_t* bluePlane;
 };
 
+// Where a codec state stands in its sequence of calls. The state buffer is
+// the caller's and holds anything before the first call, so each phase is a
+// 16-bit tag: stray bytes read as not begun, never as a pass under way.
+enum class PictPhase : uint16_t {
+  kNotBegun = 0,
+  kOpened = 0x4F70,   // decoder: header described, rows not begun
+  kRunning = 0x5275,  // rows may be processed
+  kFailed = 0x4661,   // a call failed part-way: every later call is refused
+};
+
 // Set by the header parse when the picture has 16-bit direct pixels. One per
 // process, so one picture is decoded at a time.
 extern uint32_t sixteenBitPixels;
@@ -89,6 +99,10 @@ enum class PictStatus : uint16_t;
 // a pass over the rows: buffers, state record, geometry and the I/O buffer's
 // room for one packed row. Success or the first failing check's status.
 PictStatus PictCheckRowPass(const PictCodecBlock* block, uint32_t stateRecordBytes);
+
+// The answer to a call that the state's phase does not allow: kDataFailure
+// after a failed call, kMissingArgument when no pass was begun.
+PictStatus PictRefuseOutOfOrder(PictPhase phase);
 
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(PictPictureDesc) == 52, "picture description layout");

@@ -88,7 +88,7 @@ PictStatus PictEncodeBegin(PictCodecBlock* block) {
 
   auto* state = reinterpret_cast<PictEncodeState*>(block->stateBuffer);
   *state = PictEncodeState{};
-  state->headerPending = 1;
+  state->phase = PictPhase::kFailed;  // until the palette has become planes
   PictPictureDesc& picture = state->picture;
   picture.storedRowBytes = storedRowBytes;
   picture.totalBytes = picture.storedRowBytes * block->height;  // never read again
@@ -113,5 +113,7 @@ PictStatus PictEncodeBegin(PictCodecBlock* block) {
   picture.redPlane = palette + (bgr ? 512 : 0);
   picture.greenPlane = palette + 256;
   picture.bluePlane = palette + (bgr ? 0 : 512);
+  state->headerPending = 1;
+  state->phase = PictPhase::kRunning;
   return PictStatus::kSuccess;
 }

@@ -9,6 +9,8 @@
 // of the in-place conversion of pixel rows to component planes.
 struct PictEncodeState {
   uint8_t headerPending;  // 1 from PictEncodeBegin until the first PictEncodeRows
+  uint8_t unused;
+  PictPhase phase;  // kRunning from a successful PictEncodeBegin to PictEncodeEnd
   // Unused; keeps the record the size of the decoder's and `picture` at the
   // same offset in both, so one state size serves either direction.
   uint32_t reserved[3];
@@ -39,5 +41,7 @@ constexpr uint32_t kPictLargestDirectWidth = 21675;
 // three planes (unless the caller gives planes). Writes nothing to the file.
 // A picture larger than the limits above is refused with kDataFailure.
 // Runs once per picture: the palette conversion is not idempotent, and the
-// state keeps addresses into the palette buffer until PictEncodeEnd.
+// state keeps addresses into the palette buffer until PictEncodeEnd. A block
+// refused before the palette leaves the state alone; a refused palette
+// leaves it failed, so that PictEncodeRows and PictEncodeEnd refuse too.
 PictStatus PictEncodeBegin(PictCodecBlock* block);

@@ -93,26 +93,11 @@ bool BitmapNeedsInversion(const PictPictureDesc& picture) {
   return sum0 < sum1;
 }
 
-}  // namespace
-
-PictStatus PictEncodeRows(PictCodecBlock* block) {
-  if (block == nullptr) return PictStatus::kMissingArgument;
-  if (block->stateBuffer == nullptr) return PictStatus::kMissingArgument;
-  if (block->stateSize < kPictEncodeStateBytes) return PictStatus::kMissingArgument;
-  if (block->writeProc == nullptr) return PictStatus::kMissingArgument;
-  if (block->ioBuffer == nullptr) return PictStatus::kMissingArgument;
-  if (block->rowBuffer == nullptr) return PictStatus::kMissingArgument;
-  if (block->ioBufferSize < PictRowMinimum(block->rowBytes)) return PictStatus::kIoBufferTooSmall;
-  // The rows to encode must lie inside the row buffer.
-  if (uint64_t{block->rowCount} * block->rowBytes > block->rowBufferSize) {
-    return PictStatus::kMissingArgument;
-  }
-
-  auto* state = reinterpret_cast<PictEncodeState*>(block->stateBuffer);
-  PictPictureDesc& picture = state->picture;
-  if (state->headerPending != 0) {
-    // Attempted once only: after a failure here later calls write rows only.
-    state->headerPending = 0;
+// The header on the first call, then the rows of this call piece by piece.
+PictStatus EncodeRows(PictCodecBlock* block, PictEncodeState& state) {
+  PictPictureDesc& picture = state.picture;
+  if (state.headerPending != 0) {
+    state.headerPending = 0;
     uint32_t headerBytes = 0;
     if (PictWriteHeader(block->ioBuffer, block->ioBufferSize, &picture, &headerBytes) !=
             PictStatus::kSuccess ||
@@ -160,6 +145,30 @@ PictStatus PictEncodeRows(PictCodecBlock* block) {
   return PictStatus::kSuccess;
 }
 
+}  // namespace
+
+PictStatus PictEncodeRows(PictCodecBlock* block) {
+  if (block == nullptr) return PictStatus::kMissingArgument;
+  if (block->stateBuffer == nullptr) return PictStatus::kMissingArgument;
+  if (block->stateSize < kPictEncodeStateBytes) return PictStatus::kMissingArgument;
+  if (block->writeProc == nullptr) return PictStatus::kMissingArgument;
+  if (block->ioBuffer == nullptr) return PictStatus::kMissingArgument;
+  if (block->rowBuffer == nullptr) return PictStatus::kMissingArgument;
+  if (block->ioBufferSize < PictRowMinimum(block->rowBytes)) return PictStatus::kIoBufferTooSmall;
+  // The rows to encode must lie inside the row buffer.
+  if (uint64_t{block->rowCount} * block->rowBytes > block->rowBufferSize) {
+    return PictStatus::kMissingArgument;
+  }
+
+  auto* state = reinterpret_cast<PictEncodeState*>(block->stateBuffer);
+  if (state->phase != PictPhase::kRunning) return PictRefuseOutOfOrder(state->phase);
+  // Whatever fails from here has written part of the picture, or nothing of
+  // a picture that can no longer be whole: the pass is over.
+  const PictStatus status = EncodeRows(block, *state);
+  if (status != PictStatus::kSuccess) state->phase = PictPhase::kFailed;
+  return status;
+}
+
 PictStatus PictEncodeEnd(PictCodecBlock* block) {
   if (block == nullptr) return PictStatus::kMissingArgument;
   if (block->stateBuffer == nullptr) return PictStatus::kMissingArgument;
@@ -167,11 +176,16 @@ PictStatus PictEncodeEnd(PictCodecBlock* block) {
   if (block->writeProc == nullptr) return PictStatus::kMissingArgument;
   if (block->stateSize < kPictEncodeStateBytes) return PictStatus::kMissingArgument;
 
-  const auto* state = reinterpret_cast<const PictEncodeState*>(block->stateBuffer);
+  auto* state = reinterpret_cast<PictEncodeState*>(block->stateBuffer);
+  if (state->phase != PictPhase::kRunning) return PictRefuseOutOfOrder(state->phase);
   if (state->headerPending != 0) return PictStatus::kDataFailure;
   const bool odd = (state->picture.pictureBytes & 1u) != 0;
   const uint32_t count = odd ? 3 : 2;
   if (block->ioBufferSize < count) return PictStatus::kIoBufferTooSmall;
   std::memcpy(block->ioBuffer, kOpEndOfPicture + (odd ? 0 : 1), count);
-  return WriteAll(block, block->ioBuffer, count) ? PictStatus::kSuccess : PictStatus::kDataFailure;
+  // The picture is closed either way: a second end or more rows would only
+  // add bytes after it.
+  const bool written = WriteAll(block, block->ioBuffer, count);
+  state->phase = written ? PictPhase::kNotBegun : PictPhase::kFailed;
+  return written ? PictStatus::kSuccess : PictStatus::kDataFailure;
 }

@@ -288,12 +288,13 @@ TEST(EncodeRows, ShortWritesFail) {
     e.block().rowCount = 10;
     std::copy(rows.begin(), rows.end(), e.rows.begin());
     EXPECT_EQ(PictEncodeRows(&e.block()), PictStatus::kDataFailure);
-    // The header is attempted once: a later call writes rows only.
+    // A picture without its header cannot be mended: later calls refuse.
     e.writer.failAfter = UINT32_MAX;
     e.writer.bytes.clear();
     std::copy(rows.begin(), rows.end(), e.rows.begin());
-    ASSERT_EQ(PictEncodeRows(&e.block()), PictStatus::kSuccess);
-    EXPECT_EQ(e.writer.bytes.size(), 10u * (2 + 303));
+    EXPECT_EQ(PictEncodeRows(&e.block()), PictStatus::kDataFailure);
+    EXPECT_EQ(PictEncodeEnd(&e.block()), PictStatus::kDataFailure);
+    EXPECT_TRUE(e.writer.bytes.empty());
   }
   {
     SCOPED_TRACE("rows cut short");
@@ -308,6 +309,71 @@ TEST(EncodeRows, ShortWritesFail) {
     ASSERT_EQ(StartEncoder(e, spec), PictStatus::kSuccess);
     e.writer.failAfter = HeaderLength(spec) + 10 * 305 + 1;
     EXPECT_EQ(EncodeRowsAndEnd(e, rows), PictStatus::kDataFailure);
+  }
+}
+
+// Calls out of order answer with a status and write nothing: before a begin,
+// after a begin that refused the palette, after a failed call, after the end.
+TEST(EncodeRows, CallsOutOfOrderAreRefused) {
+  const std::vector<uint8_t> row(300, 7);
+  const struct {
+    const char* name;
+    void (*prepare)(Encoder&);
+    PictStatus status;
+  } cases[] = {
+      {"never begun", [](Encoder& e) { std::fill(e.state.begin(), e.state.end(), uint8_t{0}); },
+       PictStatus::kMissingArgument},
+      {"begin refused the palette",
+       [](Encoder& e) {
+         e.block().paletteBuffer = nullptr;
+         ASSERT_EQ(PictEncodeBegin(&e.block()), PictStatus::kBadPaletteBuffer);
+       },
+       PictStatus::kDataFailure},
+      {"a write failed",
+       [](Encoder& e) {
+         e.writer.failAfter = 0;
+         ASSERT_EQ(PictEncodeRows(&e.block()), PictStatus::kDataFailure);
+         e.writer.failAfter = UINT32_MAX;
+       },
+       PictStatus::kDataFailure},
+      {"header needs more room",
+       [](Encoder& e) {
+         const uint32_t size = e.block().ioBufferSize;
+         e.block().ioBufferSize = 4095;
+         ASSERT_EQ(PictEncodeRows(&e.block()), PictStatus::kDataFailure);
+         e.block().ioBufferSize = size;
+       },
+       PictStatus::kDataFailure},
+      {"after the end",
+       [](Encoder& e) {
+         ASSERT_EQ(PictEncodeRows(&e.block()), PictStatus::kSuccess);
+         ASSERT_EQ(PictEncodeEnd(&e.block()), PictStatus::kSuccess);
+       },
+       PictStatus::kMissingArgument},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EncoderSpec spec;
+    spec.width = 300;
+    spec.ioAtLeast = 8192;
+    Encoder e;
+    ASSERT_EQ(StartEncoder(e, spec), PictStatus::kSuccess);
+    std::copy(row.begin(), row.end(), e.rows.begin());
+    e.block().rowCount = 1;
+    c.prepare(e);
+    e.writer.bytes.clear();
+    e.writer.calls = 0;
+    std::copy(row.begin(), row.end(), e.rows.begin());
+    EXPECT_EQ(PictEncodeRows(&e.block()), c.status);
+    EXPECT_EQ(PictEncodeEnd(&e.block()), c.status);
+    EXPECT_EQ(e.writer.calls, 0u);
+    // A begin starts the picture over.
+    e.block().paletteBuffer = e.palette.data();
+    ASSERT_EQ(PictEncodeBegin(&e.block()), PictStatus::kSuccess);
+    EXPECT_EQ(PictEncodeRows(&e.block()), PictStatus::kSuccess);
+    EXPECT_EQ(PictEncodeEnd(&e.block()), PictStatus::kSuccess);
+    // The header, the row's count and three runs (128, 128, 44), the end.
+    EXPECT_EQ(e.writer.bytes.size(), HeaderLength(spec) + 2 + 6 + 2);
   }
 }
 
