@@ -38,6 +38,7 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
   if (block->readProc == nullptr) return PictStatus::kMissingArgument;
 
   PictDecodeState* state = DecodeState(block);
+  state->phase = PictPhase::kFailed;  // until the picture is described
   state->headerPending = 0;
   state->leftoverBytes = 0;
   state->rowsDecoded = 0;
@@ -88,5 +89,6 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
   if (block->ioBufferSize < ioMinimum) block->ioBufferSize = ioMinimum;
   block->rowBufferSize = rowBytes;
   if (colourClass == kPictClassDirect) block->stateSize = kPictDecodeStateBytes + rowBytes;
+  state->phase = PictPhase::kOpened;
   return PictStatus::kSuccess;
 }

@@ -7,7 +7,9 @@
 // The decoder's memory between calls, at the start of the block's state
 // buffer. A direct-colour picture's scratch row of rowBytes follows it.
 struct PictDecodeState {
-  uint8_t headerPending;    // 1 from PictDecodeBegin until the header is skipped
+  uint8_t headerPending;  // 1 from PictDecodeBegin until the header is skipped
+  uint8_t unused;
+  PictPhase phase;          // kOpened by PictDecodeOpen, kRunning from PictDecodeBegin
   uint32_t headerLength;    // bytes before the first pixel byte; the skip counts it down
   uint32_t leftoverBytes;   // unused bytes kept at the start of the I/O buffer
   uint32_t rowsDecoded;     // rows delivered since the header skip
@@ -38,5 +40,6 @@ PictStatus PictDecodeQuerySizes(PictCodecBlock* block);
 // May raise ioBufferSize and stateSize: the caller enlarges those buffers,
 // keeping the state's bytes and the palette buffer where it is, and puts
 // the input back at the picture's first byte before decoding rows. Every
-// failure to read or understand the picture is kDataFailure.
+// failure to read or understand the picture is kDataFailure, and leaves the
+// state failed: PictDecodeBegin and PictDecodeRows then refuse it.
 PictStatus PictDecodeOpen(PictCodecBlock* block);

@@ -58,32 +58,14 @@ bool ConvertRows(PictCodecBlock* block, PictDecodeState* state, uint8_t* rows, u
   return true;
 }
 
-}  // namespace
-
-PictStatus PictDecodeBegin(PictCodecBlock* block) {
-  const PictStatus checked = PictCheckRowPass(block, kPictDecodeStateBytes);
-  if (checked != PictStatus::kSuccess) return checked;
-  if (block->colourClass < kPictClassBilevel || block->colourClass > kPictClassDirect) {
-    return PictStatus::kBadColourClass;
-  }
-  DecodeState(block)->headerPending = 1;
-  return PictStatus::kSuccess;
-}
-
-PictStatus PictDecodeRows(PictCodecBlock* block) {
-  if (block == nullptr || block->stateBuffer == nullptr || block->readProc == nullptr ||
-      block->ioBuffer == nullptr || block->rowBuffer == nullptr) {
-    return PictStatus::kMissingArgument;
-  }
-  if (block->ioBufferSize < PictRowMinimum(block->rowBytes)) return PictStatus::kIoBufferTooSmall;
-  PictDecodeState* state = DecodeState(block);
+// The rows of one call, once the block has passed the checks.
+PictStatus DecodeRows(PictCodecBlock* block, PictDecodeState* state) {
   PictPictureDesc& picture = state->picture;
   // Row sizes come from the picture itself, never from fields a caller may
   // have changed since the open.
   const uint32_t rowLength = PictOutputRowBytes(picture);
   const bool direct = picture.colourClass == kPictClassDirect;
-  if (block->stateSize < kPictDecodeStateBytes ||
-      (direct && block->stateSize - kPictDecodeStateBytes < rowLength)) {
+  if (direct && block->stateSize - kPictDecodeStateBytes < rowLength) {
     return PictStatus::kMissingArgument;
   }
 
@@ -128,6 +110,41 @@ PictStatus PictDecodeRows(PictCodecBlock* block) {
     // full or the input has ended, so no row will ever come.
     if (consumed == 0) return PictStatus::kDataFailure;
   }
+}
+
+}  // namespace
+
+PictStatus PictDecodeBegin(PictCodecBlock* block) {
+  const PictStatus checked = PictCheckRowPass(block, kPictDecodeStateBytes);
+  if (checked != PictStatus::kSuccess) return checked;
+  if (block->colourClass < kPictClassBilevel || block->colourClass > kPictClassDirect) {
+    return PictStatus::kBadColourClass;
+  }
+  PictDecodeState* state = DecodeState(block);
+  if (state->phase != PictPhase::kOpened && state->phase != PictPhase::kRunning) {
+    return PictRefuseOutOfOrder(state->phase);
+  }
+  state->headerPending = 1;
+  state->phase = PictPhase::kRunning;
+  return PictStatus::kSuccess;
+}
+
+PictStatus PictDecodeRows(PictCodecBlock* block) {
+  if (block == nullptr || block->stateBuffer == nullptr || block->readProc == nullptr ||
+      block->ioBuffer == nullptr || block->rowBuffer == nullptr) {
+    return PictStatus::kMissingArgument;
+  }
+  if (block->ioBufferSize < PictRowMinimum(block->rowBytes)) return PictStatus::kIoBufferTooSmall;
+  if (block->stateSize < kPictDecodeStateBytes) return PictStatus::kMissingArgument;
+  PictDecodeState* state = DecodeState(block);
+  if (state->phase != PictPhase::kRunning) {
+    block->rowCount = 0;
+    return PictRefuseOutOfOrder(state->phase);
+  }
+  const PictStatus status = DecodeRows(block, state);
+  // A failed call may have consumed input: no later call can find the rows.
+  if (status == PictStatus::kDataFailure) state->phase = PictPhase::kFailed;
+  return status;
 }
 
 PictStatus PictDecodeEnd(PictCodecBlock* /*block*/) {

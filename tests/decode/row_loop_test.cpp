@@ -62,6 +62,7 @@ TEST(RowLoop, BeginChecksInOrder) {
     b.colourClass = 2;
     return b;
   };
+  reinterpret_cast<PictDecodeState*>(state.data())->phase = PictPhase::kOpened;
   const struct {
     const char* name;
     void (*spoil)(PictCodecBlock&);
@@ -97,6 +98,72 @@ TEST(RowLoop, BeginChecksInOrder) {
     PictCodecBlock block = valid();
     c.spoil(block);
     EXPECT_EQ(PictDecodeBegin(&block), c.want) << c.name;
+  }
+}
+
+// A pass that was never opened or begun, or whose open or rows failed,
+// refuses every later call without reading.
+TEST(RowLoop, CallsOutOfOrderAreRefused) {
+  const Bytes good = Direct32Picture(8, 2);
+  Bytes cut = good;
+  cut.resize(cut.size() - 20);
+  Bytes notPict = good;
+  notPict[512 + 10] = 0x7F;  // the version opcode is gone
+  const struct {
+    const char* name;
+    Bytes file;
+    bool open, begin, readAll;
+    PictStatus begun, rows;
+  } cases[] = {
+      {"never opened", good, false, false, false, PictStatus::kMissingArgument,
+       PictStatus::kMissingArgument},
+      {"open failed", notPict, true, false, false, PictStatus::kDataFailure,
+       PictStatus::kDataFailure},
+      {"opened, not begun", good, true, false, false, PictStatus::kSuccess,
+       PictStatus::kMissingArgument},
+      {"rows failed", cut, true, true, true, PictStatus::kDataFailure, PictStatus::kDataFailure},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryReader reader;
+    InitReader(reader, c.file);
+    PictCodecBlock& b = reader.block;
+    ASSERT_EQ(PictDecodeQuerySizes(&b), PictStatus::kSuccess);
+    Bytes io(65535), state(b.stateSize + 64, 0xA5), palette(768), rows(64);
+    b.ioBuffer = io.data();
+    b.stateBuffer = state.data();
+    b.stateSize = static_cast<uint32_t>(state.size());
+    b.paletteBuffer = palette.data();
+    if (c.open) {
+      const bool opens = c.begun != PictStatus::kDataFailure || c.begin;
+      ASSERT_EQ(PictDecodeOpen(&b), opens ? PictStatus::kSuccess : PictStatus::kDataFailure);
+    }
+    // What a caller sets for the rows, valid whatever the open said.
+    b.ioBufferSize = 65535;
+    b.rowBuffer = rows.data();
+    b.rowBufferSize = 64;
+    b.width = 8;
+    b.height = 2;
+    b.rowBytes = 24;
+    b.colourClass = kPictClassDirect;
+    reader.position = 0;
+    if (c.begin) {
+      ASSERT_EQ(PictDecodeBegin(&b), PictStatus::kSuccess);
+      PictStatus status = PictStatus::kSuccess;
+      while (c.readAll && status == PictStatus::kSuccess) status = PictDecodeRows(&b);
+      ASSERT_EQ(status, PictStatus::kDataFailure);
+    }
+    reader.requests.clear();
+    b.rowCount = 9;
+    EXPECT_EQ(PictDecodeRows(&b), c.rows);
+    EXPECT_EQ(b.rowCount, 0);
+    if (!c.begin) {
+      EXPECT_EQ(PictDecodeBegin(&b), c.begun);
+    }
+    if (c.begun != PictStatus::kSuccess) {
+      EXPECT_EQ(PictDecodeRows(&b), c.rows);
+    }
+    EXPECT_TRUE(reader.requests.empty()) << "a refused call read";
   }
 }
 
