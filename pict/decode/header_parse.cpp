@@ -299,7 +299,10 @@ PictStatus Walk(Window& w, PictPictureDesc* picture, uint32_t* headerLength) {
   picture->packed = 1;
   *headerLength = kPictVersionOpOffset;
   if (!Ensure(w, kPictMinimumHeader)) return PictStatus::kDataFailure;
-  // Preamble, picture size and frame are not needed.
+  // Preamble, picture size and frame are not needed: the picture is its one
+  // pixel map. Our writer once rounded a bitmap's or 4-bit map's frame up to
+  // its rows' whole bytes, so a frame up to 7 pixels wider than the only pixel
+  // map, at the same origin, is that map and not a strip of white to draw.
   Skip(w, kPictVersionOpOffset);
   if (ReadBE16(Here(w)) != kOpVersion) return PictStatus::kNotVersion2;
 

@@ -90,12 +90,10 @@ PictStatus PictWriteHeader(uint8_t* out, uint32_t length, PictPictureDesc* pictu
   const uint32_t width = static_cast<uint32_t>(p.width) & 0xFFFFu;
   const uint32_t hDpi = DotsPerInch(p.hRes);
   const uint32_t vDpi = DotsPerInch(p.vRes);
-  // Pixels of one stored row: a bitmap or 4-bit row rounds up to whole bytes.
-  const uint32_t rowPixels =
-      direct ? p.storedRowBytes / p.componentCount : p.storedRowBytes * 8 / p.componentSize;
-
   h.Word(0);  // picture size, never filled in: the file is written in one pass
-  h.Rect(FrameSide(height, vDpi), FrameSide(rowPixels, hDpi));
+  // The frame is the picture's own size at its resolution: readers draw the
+  // picture into it, so the padding bits of a row's last byte stay out.
+  h.Rect(FrameSide(height, vDpi), FrameSide(width, hDpi));
   h.Word(kOpVersion);
   h.Word(kVersion2);
   h.Word(kOpHeader);

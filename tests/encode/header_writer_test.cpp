@@ -68,7 +68,7 @@ TEST(WriteHeader, Bilevel100x50) {
   EXPECT_EQ(std::vector<uint8_t>(w.header.begin(), w.header.begin() + 512),
             std::vector<uint8_t>(512, 0));
   EXPECT_EQ(AfterPreamble(w.header),
-            Hex("00 00 00 00 00 00 00 32 00 68 00 11 02 FF 0C 00 FF FE 00 00 00 48 00 00 00 48 "
+            Hex("00 00 00 00 00 00 00 32 00 64 00 11 02 FF 0C 00 FF FE 00 00 00 48 00 00 00 48 "
                 "00 00 00 00 00 00 00 32 00 64 00 00 00 00 00 01 00 0A 00 00 00 00 00 32 00 64 "
                 "00 98 00 0D 00 00 00 00 00 32 00 64 00 00 00 00 00 32 00 64 00 00 00 00 00 32 "
                 "00 64 00 00"));
@@ -197,15 +197,17 @@ TEST(WriteHeader, FrameAndResolution) {
       {"300 x 150 dpi, 8-bit", kPictClassIndexed, 8, 640, 480, 300, 150, 230, 153, 300, 150},
       {"300 x 150 dpi, direct", kPictClassDirect, 24, 640, 480, 300, 150, 230, 153, 300, 150},
       {"300 x 150 dpi, bilevel", kPictClassBilevel, 1, 640, 480, 300, 150, 230, 153, 300, 150},
-      {"bilevel frame counts whole bytes", kPictClassBilevel, 1, 100, 50, 72, 72, 50, 104, 72, 72},
-      {"4-bit frame counts whole bytes", kPictClassIndexed, 4, 11, 5, 72, 72, 5, 12, 72, 72},
+      // The frame is the picture's width, not its rows' whole bytes.
+      {"bilevel frame is the width", kPictClassBilevel, 1, 100, 50, 72, 72, 50, 100, 72, 72},
+      {"4-bit frame is the width", kPictClassIndexed, 4, 19, 5, 72, 72, 5, 19, 72, 72},
+      {"bilevel width at 300 dpi", kPictClassBilevel, 1, 1001, 5, 300, 150, 2, 240, 300, 150},
+      {"4-bit width at 300 dpi", kPictClassIndexed, 4, 1001, 5, 300, 150, 2, 240, 300, 150},
       {"resolution 0 taken as 72 dpi", kPictClassIndexed, 8, 123, 45, 0, 0, 45, 123, 72, 72},
       {"one of two resolutions 0", kPictClassDirect, 24, 123, 45, 144, 0, 45, 61, 144, 72},
       {"a side that rounds to 0 keeps 1", kPictClassIndexed, 8, 2, 3, 300, 600, 1, 1, 300, 600},
       {"a side past the largest coordinate", kPictClassIndexed, 8, 1000, 500, 1, 2, 18000, 32767, 1,
        2},
-      {"bilevel 32767 wide rounds up to 32768", kPictClassBilevel, 1, 32767, 1, 72, 72, 1, 32767,
-       72, 72},
+      {"bilevel 32767 wide", kPictClassBilevel, 1, 32767, 1, 72, 72, 1, 32767, 72, 72},
       {"highest resolution", kPictClassIndexed, 8, 32767, 32767, 65535, 65535, 35, 35, 65535,
        65535},
   };

@@ -11,6 +11,7 @@
 
 #include "tests/plugin/loaded_plugin.h"
 #include "tests/plugin/save_host.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/image_compare.h"
 #include "tests/support/temp_files.h"
 
@@ -196,6 +197,50 @@ struct ToolCase {
   Kind kind;
   const char* limit;  // null: both tools read it; else why neither does
 };
+
+// The frame is the picture's own size at its resolution, however many
+// padding bits its rows' last bytes hold; a reader that draws the picture
+// into its frame then shows exactly the saved pixels, with no strip at the
+// right. ImageMagick stands for such a reader where it reads the kind.
+TEST_F(SavedThroughLibrary, FrameIsThePicturesSizeAtItsResolution) {
+  const Kind kinds[] = {
+      {"bilevel 100 wide", 1, 100, 50, false},
+      {"bilevel 37 wide", 1, 37, 9, true},
+      {"4-bit 19 wide", 4, 19, 7, false},
+      {"4-bit 13 wide", 4, 13, 9, false},
+  };
+  struct Dpi {
+    uint32_t x, y;
+  };
+  uint32_t seed = 80;
+  for (const Kind& kind : kinds) {
+    for (const Dpi dpi : {Dpi{72, 72}, Dpi{300, 150}}) {
+      SCOPED_TRACE(std::string(kind.name) + " at " + std::to_string(dpi.x) + " x " +
+                   std::to_string(dpi.y) + " dpi");
+      HostPicture picture = MakeHostPicture(kind.bits, kind.width, kind.height, seed++,
+                                            Pixels::kRuns, kind.blackFirst);
+      picture.xResolution = dpi.x;
+      picture.yResolution = dpi.y;
+      RoundTrip(picture);
+      const std::vector<uint8_t> file = ReadFileBytes(out.path);
+      ASSERT_GT(file.size(), 522u);
+      const auto field = [&](size_t at) { return file[at] << 8 | file[at + 1]; };
+      EXPECT_EQ(field(514), 0);  // top
+      EXPECT_EQ(field(516), 0);  // left
+      EXPECT_EQ(field(518), kind.height * 72 / static_cast<int32_t>(dpi.y));
+      EXPECT_EQ(field(520), kind.width * 72 / static_cast<int32_t>(dpi.x));
+#ifndef _WIN32
+      if (kind.bits == 1) continue;  // it shows a 1-bit bitmap as all black
+      TempFile ppm("save-library-frame.ppm");
+      RgbImage image;
+      const std::string command =
+          "/usr/bin/convert '" + out.path + "' -depth 8 ppm:- > '" + ppm.path + "' 2>/dev/null";
+      ASSERT_TRUE(std::system(command.c_str()) == 0 && ReadPnm(ppm.path, image));
+      EXPECT_TRUE(SameImage(image, HostPictureImage(picture)));
+#endif
+    }
+  }
+}
 
 TEST_F(SavedThroughLibrary, SavedFilesReadByTheGeneralImageToolsAsSaved) {
 #ifdef _WIN32
