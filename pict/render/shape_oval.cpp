@@ -1,0 +1,160 @@
+#include "pict/render/shape_oval.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+uint64_t SquareRootFloor(uint64_t value) {
+  uint64_t root = static_cast<uint64_t>(std::sqrt(static_cast<double>(value)));
+  if (root > 0xFFFFFFFFu) root = 0xFFFFFFFFu;
+  while (root > 0 && root * root > value) --root;
+  while (root < 0xFFFFFFFFu && (root + 1) * (root + 1) <= value) ++root;
+  return root;
+}
+
+// A rounded rectangle: its rectangle and its corner oval (the whole oval
+// when the corner oval is as large as the rectangle).
+struct RoundRect {
+  ShapeRect rect;
+  int32_t cornerHeight;  // 0: square corners
+  OvalRows corner;
+};
+
+RoundRect RoundRectFor(const ShapeRect& rect, int32_t ovalWidth, int32_t ovalHeight) {
+  const int32_t width = rect.right - rect.left;
+  const int32_t height = rect.bottom - rect.top;
+  RoundRect shape{rect, 0, OvalRows{}};
+  ovalWidth = std::min(ovalWidth, width);
+  ovalHeight = std::min(ovalHeight, height);
+  if (ovalWidth > 0 && ovalHeight > 0) {
+    shape.cornerHeight = ovalHeight;
+    shape.corner = OvalRowsFor(ovalWidth, ovalHeight);
+  }
+  return shape;
+}
+
+RowSpans RoundRectRow(const RoundRect& shape, int32_t y) {
+  const ShapeRect& r = shape.rect;
+  int32_t inset = 0;
+  if (shape.cornerHeight > 0) {
+    // The top half of the corner oval rounds the top corners, its bottom
+    // half the bottom ones; rows between them are the full width.
+    const int32_t half = (shape.cornerHeight + 1) / 2;
+    const int32_t fromTop = y - r.top;
+    const int32_t fromBottom = r.bottom - 1 - y;
+    if (fromTop < half) {
+      inset = OvalRowInset(shape.corner, fromTop);
+    } else if (fromBottom < half) {
+      inset = OvalRowInset(shape.corner, shape.cornerHeight - 1 - fromBottom);
+    }
+  }
+  RowSpans row;
+  RowSpansAdd(row, r.left + inset, r.right - inset);
+  return row;
+}
+
+void PaintRoundRect(const RoundRect& shape, const ShapeRect& bounds, const SpanSink& sink) {
+  const RowRange rows = VisibleRows(shape.rect, bounds);
+  for (int32_t y = rows.first; y < rows.end; ++y) {
+    RowSpansEmit(RoundRectRow(shape, y), y, bounds.left, bounds.right, sink);
+  }
+}
+
+void FrameRoundRect(const RoundRect& outer, int32_t penWidth, int32_t penHeight, int32_t ovalWidth,
+                    int32_t ovalHeight, const ShapeRect& bounds, const SpanSink& sink) {
+  if (penWidth <= 0 || penHeight <= 0) return;
+  const ShapeRect& r = outer.rect;
+  const int64_t width = int64_t{r.right} - r.left;
+  const int64_t height = int64_t{r.bottom} - r.top;
+  if (2 * int64_t{penWidth} >= width || 2 * int64_t{penHeight} >= height) {
+    PaintRoundRect(outer, bounds, sink);
+    return;
+  }
+  const ShapeRect innerRect{r.left + penWidth, r.top + penHeight, r.right - penWidth,
+                            r.bottom - penHeight};
+  const RoundRect inner =
+      RoundRectFor(innerRect, ovalWidth - 2 * penWidth, ovalHeight - 2 * penHeight);
+  const RowRange rows = VisibleRows(r, bounds);
+  for (int32_t y = rows.first; y < rows.end; ++y) {
+    RowSpans row = RoundRectRow(outer, y);
+    if (y >= innerRect.top && y < innerRect.bottom) {
+      row = RowSpansSubtract(row, RoundRectRow(inner, y));
+    }
+    RowSpansEmit(row, y, bounds.left, bounds.right, sink);
+  }
+}
+
+}  // namespace
+
+bool ShapeRectDrawable(const ShapeRect& rect) {
+  return !ShapeRectEmpty(rect) && int64_t{rect.right} - rect.left <= kShapeMaxExtent &&
+         int64_t{rect.bottom} - rect.top <= kShapeMaxExtent;
+}
+
+OvalRows OvalRowsFor(int32_t width, int32_t height) {
+  const uint64_t w = static_cast<uint64_t>(width);
+  const uint64_t h = static_cast<uint64_t>(height);
+  return OvalRows{w, h, w * w, h * h};
+}
+
+int32_t OvalRowInset(const OvalRows& oval, int32_t row) {
+  // In units of half a pixel from the centre, the row's pixel centres lie
+  // at Y = 2 * row + 1 - height and a pixel's at X = 2 * i + 1 - width; the
+  // pixel is inside when X^2 / width^2 + Y^2 / height^2 <= 1. Every product
+  // stays below 2^64 for sides up to 65535. The middle rows are full width
+  // and a row keeps at least its middle pixels, so that even a thin oval
+  // reaches all four sides of its rectangle.
+  if (2 * static_cast<uint64_t>(row) + 2 >= oval.height &&
+      2 * static_cast<uint64_t>(row) <= oval.height) {
+    return 0;
+  }
+  const int64_t y = 2 * int64_t{row} + 1 - static_cast<int64_t>(oval.height);
+  const uint64_t ySquared = static_cast<uint64_t>(y * y);
+  const uint64_t rest = oval.heightSquared - ySquared;
+  const uint64_t xLimit = SquareRootFloor(oval.widthSquared * rest / oval.heightSquared);
+  const int64_t w = static_cast<int64_t>(oval.width);
+  int64_t inset = (w - 1 - static_cast<int64_t>(xLimit) + 1) / 2;  // ceiling of half
+  if (inset < 0) inset = 0;
+  if (inset > (w - 1) / 2) inset = (w - 1) / 2;
+  return static_cast<int32_t>(inset);
+}
+
+RowSpans OvalRow(const ShapeRect& rect, const OvalRows& oval, int32_t y) {
+  const int32_t inset = OvalRowInset(oval, y - rect.top);
+  RowSpans row;
+  RowSpansAdd(row, rect.left + inset, rect.right - inset);
+  return row;
+}
+
+void ShapePaintOval(const ShapeRect& rect, const ShapeRect& bounds, const SpanSink& sink) {
+  if (!ShapeRectDrawable(rect)) return;
+  PaintRoundRect(RoundRectFor(rect, rect.right - rect.left, rect.bottom - rect.top), bounds, sink);
+}
+
+void ShapeFrameOval(const ShapeRect& rect, int32_t penWidth, int32_t penHeight,
+                    const ShapeRect& bounds, const SpanSink& sink) {
+  if (!ShapeRectDrawable(rect)) return;
+  const int32_t width = rect.right - rect.left;
+  const int32_t height = rect.bottom - rect.top;
+  FrameRoundRect(RoundRectFor(rect, width, height), penWidth, penHeight, width, height, bounds,
+                 sink);
+}
+
+void ShapePaintRoundRect(const ShapeRect& rect, int32_t ovalWidth, int32_t ovalHeight,
+                         const ShapeRect& bounds, const SpanSink& sink) {
+  if (!ShapeRectDrawable(rect)) return;
+  PaintRoundRect(RoundRectFor(rect, ovalWidth, ovalHeight), bounds, sink);
+}
+
+void ShapeFrameRoundRect(const ShapeRect& rect, int32_t ovalWidth, int32_t ovalHeight,
+                         int32_t penWidth, int32_t penHeight, const ShapeRect& bounds,
+                         const SpanSink& sink) {
+  if (!ShapeRectDrawable(rect)) return;
+  const int32_t width = rect.right - rect.left;
+  const int32_t height = rect.bottom - rect.top;
+  ovalWidth = std::min(ovalWidth, width);
+  ovalHeight = std::min(ovalHeight, height);
+  FrameRoundRect(RoundRectFor(rect, ovalWidth, ovalHeight), penWidth, penHeight, ovalWidth,
+                 ovalHeight, bounds, sink);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Ovals and rounded rectangles. A pixel belongs to the oval inscribed in a
+// rectangle when its centre lies inside the ellipse through the middles of
+// the rectangle's sides; a row that would hold no pixel keeps the middle
+// one (two for an even width), so the oval touches all four sides. The
+// shapes are symmetric left-right and top-bottom by construction. A frame
+// is the shape less the same shape inset by the pen, as for rectangles.
+#include "pict/render/shape_span.h"
+
+// The pixels of one row of an oval `width` x `height` pixels, given by how
+// many pixels the row leaves out on each side.
+struct OvalRows {
+  uint64_t width;
+  uint64_t height;
+  uint64_t widthSquared;
+  uint64_t heightSquared;
+};
+OvalRows OvalRowsFor(int32_t width, int32_t height);      // 1 .. kShapeMaxExtent each
+int32_t OvalRowInset(const OvalRows& oval, int32_t row);  // row 0 .. height - 1
+
+// The spans of `rect`'s oval (a rounded rectangle's with corner ovals of
+// ovalWidth x ovalHeight) on row y, which must lie inside the rectangle.
+RowSpans OvalRow(const ShapeRect& rect, const OvalRows& oval, int32_t y);
+
+void ShapePaintOval(const ShapeRect& rect, const ShapeRect& bounds, const SpanSink& sink);
+void ShapeFrameOval(const ShapeRect& rect, int32_t penWidth, int32_t penHeight,
+                    const ShapeRect& bounds, const SpanSink& sink);
+
+// Corner ovals larger than the rectangle are cut to it; a corner oval with
+// no width or height gives square corners.
+void ShapePaintRoundRect(const ShapeRect& rect, int32_t ovalWidth, int32_t ovalHeight,
+                         const ShapeRect& bounds, const SpanSink& sink);
+void ShapeFrameRoundRect(const ShapeRect& rect, int32_t ovalWidth, int32_t ovalHeight,
+                         int32_t penWidth, int32_t penHeight, const ShapeRect& bounds,
+                         const SpanSink& sink);
+
+// Whether a shape of this rectangle can be drawn (not empty, no side
+// longer than kShapeMaxExtent).
+bool ShapeRectDrawable(const ShapeRect& rect);

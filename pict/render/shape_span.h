@@ -1,0 +1,56 @@
+#pragma once
+// Shapes are turned into horizontal spans of pixels, row by row, before
+// anything is painted. A shape's spans within one row are disjoint and come
+// in increasing x, and rows come top to bottom, so that a pen mode that
+// inverts touches every pixel of the shape exactly once.
+#include <cstdint>
+
+// Pixels left <= x < right, top <= y < bottom, in canvas coordinates. A
+// point (h, v) is the grid corner above and to the left of pixel (h, v).
+struct ShapeRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+inline bool ShapeRectEmpty(const ShapeRect& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
+
+// Receives the spans [x0, x1) of row y; x0 < x1 always, and every span lies
+// inside the bounds the shape was drawn with.
+struct SpanSink {
+  void* context = nullptr;
+  void (*span)(void* context, int32_t y, int32_t x0, int32_t x1) = nullptr;
+};
+
+// Largest width or height of a shape: QuickDraw coordinates are 16-bit, so
+// no rectangle of a picture is wider than this. Larger ones draw nothing;
+// the bound keeps the oval arithmetic inside 64 bits.
+constexpr int32_t kShapeMaxExtent = 65535;
+
+// Up to kMax disjoint spans of one row, increasing.
+struct RowSpans {
+  static constexpr int kMax = 8;
+  int32_t x0[kMax];
+  int32_t x1[kMax];
+  int count = 0;
+};
+
+// Appends [x0, x1) when it is not empty, joining it to the last span when
+// they touch; spans must be added in increasing order.
+void RowSpansAdd(RowSpans& row, int32_t x0, int32_t x1);
+// a less b, a and b intersected.
+RowSpans RowSpansSubtract(const RowSpans& a, const RowSpans& b);
+RowSpans RowSpansIntersect(const RowSpans& a, const RowSpans& b);
+// Sends the row's spans, cut to [left, right), to the sink.
+void RowSpansEmit(const RowSpans& row, int32_t y, int32_t left, int32_t right,
+                  const SpanSink& sink);
+
+// The rows of `shape` that lie inside `bounds`: [first, end).
+struct RowRange {
+  int32_t first;
+  int32_t end;
+};
+RowRange VisibleRows(const ShapeRect& shape, const ShapeRect& bounds);
