@@ -197,7 +197,7 @@ std::vector<uint64_t> ReadByHandle(uint32_t variant, Picture& picture, bool& hea
       bitsOffset != 0 ? kelReadDIBImg(file, &transfer, bitsOffset) : kelReadImg(file, &transfer);
   FUZZ_CHECK(stored == 0 || stored == 1, "the pixel read answers 1 or 0");
   FUZZ_CHECK(HoldsNoBuffer(), "the pixel read ends holding no buffer");
-  FUZZ_CHECK(!pluginSession.cancelled, "the pixel read ends with no stop pending");
+  FUZZ_CHECK(!pluginSession.progress.cancelled, "the pixel read ends with no stop pending");
   HostCloseFile(file);
 
   const uint8_t* bytes = memory.data();

@@ -24,8 +24,7 @@ const char* const kPortionEntries[] = {
 // handle, but still want a non-null buffer address.
 uint8_t placeholder;
 
-constexpr uint16_t kBufferAddress = 0;  // buffer is an address
-constexpr uint16_t kBufferHandle = 1;   // buffer is a movable memory block
+constexpr uint16_t kBufferHandle = 1;  // buffer is a movable memory block
 // An address that also has the plug-in report progress whatever the size,
 // so that Ctrl-C reaches every transfer through the callback.
 constexpr uint16_t kBufferAddressWithProgress = 2;

@@ -62,7 +62,7 @@ bool CreateHostPalette(const uint8_t* triples, uint32_t entries, KelPalette* pal
 }  // namespace
 
 uint32_t FileReadProc(void* buffer, uint32_t count, PictCodecBlock* /*block*/) {
-  if (buffer == nullptr || pluginSession.cancelled) return 0;
+  if (buffer == nullptr || pluginSession.progress.cancelled) return 0;
   int32_t got = kPlatFileError;
   if (pluginSession.readsSimpleFile) {
     if (pluginSession.simpleFile == PlatInvalidHandle()) return 0;

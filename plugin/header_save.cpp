@@ -88,7 +88,7 @@ uint32_t SaveRowBytes(int16_t bitsPerPixel, uint32_t width) {
 }
 
 uint32_t FileWriteProc(const void* buffer, uint32_t count, PictCodecBlock* /*block*/) {
-  if (buffer == nullptr || pluginSession.cancelled) return 0;
+  if (buffer == nullptr || pluginSession.progress.cancelled) return 0;
   const int32_t written = PlatFileWrite(pluginSession.writeHandle, buffer, count);
   return written < 0 ? 0 : static_cast<uint32_t>(written);
 }

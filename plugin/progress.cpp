@@ -5,56 +5,52 @@
 // The callback is the host's; we only keep the pointer until a transfer
 // that reported progress ends (it unregisters it) or the host replaces it.
 WaitingCallback KELPCT_CALL kelSetWaitingCallback(WaitingCallback callback) {
-  pluginSession.waitingCallback = callback;
+  pluginSession.progress.callback = callback;
   return callback;
 }
 
-void ProgressBegin(int32_t minimum, int32_t maximum) {
-  pluginSession.progressMin = minimum;
-  pluginSession.progressMax = maximum;
-  if (pluginSession.waitingCallback != nullptr) {
-    pluginSession.waitingCallback(minimum, maximum, minimum);
-  }
+void ProgressBegin(TransferProgress& progress, int32_t minimum, int32_t maximum) {
+  progress.minimum = minimum;
+  progress.maximum = maximum;
+  if (progress.callback != nullptr) progress.callback(minimum, maximum, minimum);
 }
 
-bool ProgressStep(int32_t position) {
-  if (pluginSession.waitingCallback == nullptr) return true;
-  return pluginSession.waitingCallback(pluginSession.progressMin, pluginSession.progressMax,
-                                       position) == 0;
+bool ProgressStep(const TransferProgress& progress, int32_t position) {
+  if (progress.callback == nullptr) return true;
+  return progress.callback(progress.minimum, progress.maximum, position) == 0;
 }
 
-void ProgressEnd() {
-  if (pluginSession.waitingCallback == nullptr) return;
-  pluginSession.waitingCallback(pluginSession.progressMin, pluginSession.progressMax,
-                                pluginSession.progressMax);
-  pluginSession.waitingCallback = nullptr;
+void ProgressEnd(TransferProgress& progress) {
+  if (progress.callback == nullptr) return;
+  progress.callback(progress.minimum, progress.maximum, progress.maximum);
+  progress.callback = nullptr;
 }
 
 namespace {
 
-int32_t LastRow() {
-  return static_cast<int32_t>(pluginSession.imageHeight - 1);
+int32_t LastRow(uint32_t height) {
+  return static_cast<int32_t>(height - 1);
 }
 
 }  // namespace
 
-void TransferProgressBegin(const TransferDesc& transfer) {
-  pluginSession.progressOn =
-      transfer.bufferKind == 2 || transfer.totalSize > kProgressThresholdBytes;
-  if (pluginSession.progressOn) ProgressBegin(0, LastRow());
+void TransferProgressBegin(TransferProgress& progress, const TransferDesc& transfer,
+                           uint32_t height) {
+  progress.on = transfer.bufferKind == 2 || transfer.totalSize > kProgressThresholdBytes;
+  if (progress.on) ProgressBegin(progress, 0, LastRow(height));
 }
 
-bool TransferProgressBeforeRow() {
-  if (pluginSession.progressOn && (pluginSession.rowsDone & 7u) == 0) {
-    pluginSession.cancelled = !ProgressStep(static_cast<int32_t>(pluginSession.rowsDone));
+bool TransferProgressBeforeRow(TransferProgress& progress, uint32_t row) {
+  if (progress.on && (row & 7u) == 0) {
+    progress.cancelled = !ProgressStep(progress, static_cast<int32_t>(row));
   }
-  return !pluginSession.cancelled;
+  return !progress.cancelled;
 }
 
-void TransferProgressEnd() {
-  pluginSession.cancelled = false;
-  if (!pluginSession.progressOn) return;
-  pluginSession.progressOn = false;
-  ProgressStep(LastRow());
-  ProgressEnd();
+void TransferProgressEnd(TransferProgress& progress, uint32_t height) {
+  progress.cancelled = false;
+  if (!progress.on) return;
+  progress.on = false;
+  ProgressStep(progress, LastRow(height));
+  ProgressEnd(progress);
 }

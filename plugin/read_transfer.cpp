@@ -13,19 +13,6 @@ namespace {
 constexpr uintptr_t kEscapeCharacter = 27;
 constexpr intptr_t kKeyDataRepeatOnce = 1;
 
-bool StoreThroughView(const TransferDesc& transfer, uint32_t offset, const uint8_t* row) {
-  RowView view{};
-  if (!MapRowView(transfer, offset, pluginSession.hostStride, view)) return false;
-  std::memcpy(view.row, row, pluginSession.hostStride);
-  return PlatUnmapView(view.view);
-}
-
-bool StoreInFile(const TransferDesc& transfer, uint32_t offset, const uint8_t* row) {
-  const uint32_t length = pluginSession.hostStride;
-  if (!PlatSeekFromStart(transfer.storageHandle, static_cast<int32_t>(offset))) return false;
-  return PlatWriteHandle(transfer.storageHandle, row, length) == static_cast<int32_t>(length);
-}
-
 }  // namespace
 
 int32_t ExpandRow2To4(const uint8_t* source, uint8_t* destination, int32_t pixels) {
@@ -50,51 +37,45 @@ bool AllocateRowBuffer(uint32_t rowBytes, uint32_t minimum) {
   return s.decoderBlock.rowBuffer != nullptr;
 }
 
-const uint8_t* HostRow(const uint8_t* decoded) {
-  const PluginSession& s = pluginSession;
-  const PictCodecBlock& block = s.decoderBlock;
-  const bool widen = block.colourClass == kPictClassIndexed && block.bitsPerPixel == 2;
-  uint8_t* staging = block.rowBuffer + block.rowBufferSize;
-  if (widen) {
-    std::memset(staging, 0, s.hostStride);
-    ExpandRow2To4(decoded, staging, static_cast<int32_t>(s.imageWidth));
-    return staging;
-  }
-  uint32_t pixelBytes = HostPixelBytes(s.imageWidth, static_cast<uint32_t>(s.hostBitsPerPixel));
-  if (pixelBytes > s.codecRowBytes) pixelBytes = s.codecRowBytes;
-  if (pixelBytes == s.hostStride) return decoded;
-  std::memcpy(staging, decoded, pixelBytes);
-  std::memset(staging + pixelBytes, 0, s.hostStride - pixelBytes);
-  return staging;
+HostRowForm ReadRowForm(const PluginSession& session) {
+  const PictCodecBlock& block = session.decoderBlock;
+  HostRowForm form{};
+  form.width = session.imageWidth;
+  form.stride = session.hostStride;
+  form.widen = block.colourClass == kPictClassIndexed && block.bitsPerPixel == 2;
+  form.pixelBytes =
+      HostPixelBytes(session.imageWidth, static_cast<uint32_t>(session.hostBitsPerPixel));
+  if (form.pixelBytes > session.codecRowBytes) form.pixelBytes = session.codecRowBytes;
+  form.staging = block.rowBuffer + block.rowBufferSize;
+  return form;
 }
 
-DeliverResult DeliverRows(const uint8_t* firstRow, uint16_t count) {
-  PluginSession& s = pluginSession;
-  const TransferDesc& transfer = *s.activeTransfer;
+const uint8_t* HostRow(const HostRowForm& form, const uint8_t* decoded) {
+  if (form.widen) {
+    std::memset(form.staging, 0, form.stride);
+    ExpandRow2To4(decoded, form.staging, static_cast<int32_t>(form.width));
+    return form.staging;
+  }
+  if (form.pixelBytes == form.stride) return decoded;
+  std::memcpy(form.staging, decoded, form.pixelBytes);
+  std::memset(form.staging + form.pixelBytes, 0, form.stride - form.pixelBytes);
+  return form.staging;
+}
+
+RowsResult DeliverRows(HostTransfer& transfer, const HostRowForm& form, const uint8_t* firstRow,
+                       uint16_t count, uint32_t rowBytes) {
   for (uint32_t i = 0; i < count; ++i) {
-    if (s.rowsDone >= s.imageHeight) return DeliverResult::kGoOn;
-    if (!TransferProgressBeforeRow()) return DeliverResult::kStop;
-    const uint8_t* row = HostRow(firstRow + static_cast<size_t>(i) * s.codecRowBytes);
-    const uint32_t offset = RowOffset();
-    if (transfer.storageKind == kStorageMemory) {
-      std::memcpy(s.hostBase + offset, row, s.hostStride);
-    } else if (transfer.storageKind == kStorageMapping) {
-      if (!StoreThroughView(transfer, offset, row)) {
-        ProgressEnd();
-        return DeliverResult::kFailure;
-      }
-    } else if (!StoreInFile(transfer, offset, row)) {
-      return DeliverResult::kFailure;
-    }
-    ++s.rowsDone;
+    if (transfer.rowsDone >= transfer.places.height) return RowsResult::kGoOn;
+    const uint8_t* row = HostRow(form, firstRow + static_cast<size_t>(i) * rowBytes);
+    const RowsResult stored = StoreNextRow(transfer, row, form.stride);
+    if (stored != RowsResult::kGoOn) return stored;
   }
-  return DeliverResult::kGoOn;
+  return RowsResult::kGoOn;
 }
 
-int32_t ReadImageRows(KelFile file, const TransferDesc* transfer) {
+int32_t ReadImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOffset) {
   PluginSession& s = pluginSession;
   PictCodecBlock& block = s.decoderBlock;
-  s.rowsDone = 0;
   if (file == kPlatNoFile) return 0;
   // Only the state a successful kelReadHeader leaves can be read from.
   if (transfer == nullptr || s.ioHandle == nullptr || s.stateHandle == nullptr ||
@@ -103,12 +84,12 @@ int32_t ReadImageRows(KelFile file, const TransferDesc* transfer) {
   }
   s.readHandle = file;
   s.readsSimpleFile = false;
-  s.activeTransfer = transfer;
-  if (!RowOffsetsFit()) return ReleaseAndFail();
-  s.hostBase = static_cast<uint8_t*>(ReachHostStorage(*transfer));
-  if (s.hostBase == nullptr) return ReleaseAndFail();
+  HostTransfer host{transfer, nullptr, {bitsOffset, s.hostStride, s.imageHeight}, 0, &s.progress};
+  if (!RowOffsetsFit(host.places)) return ReleaseAndFail();
+  host.base = static_cast<uint8_t*>(ReachHostStorage(*transfer, s.lockedHostHandle));
+  if (host.base == nullptr) return ReleaseAndFail();
 
-  TransferProgressBegin(*transfer);
+  TransferProgressBegin(s.progress, *transfer, s.imageHeight);
 
   const uint32_t rowSize = block.rowBufferSize;  // one row, as the header read left it
   const uint32_t rowsPerChunk = RowsPerChunk(rowSize);
@@ -121,34 +102,34 @@ int32_t ReadImageRows(KelFile file, const TransferDesc* transfer) {
   block.flags = PictFlagPixelsBGR;
   if (PictDecodeBegin(&block) != PictStatus::kSuccess) return ReleaseAndFail();
 
+  const HostRowForm form = ReadRowForm(s);
   int32_t result = 1;
-  while (s.rowsDone < s.imageHeight) {
+  while (host.rowsDone < s.imageHeight) {
     if (PictDecodeRows(&block) != PictStatus::kSuccess || block.rowCount == 0) {
       result = 0;
       break;
     }
-    const DeliverResult delivered = DeliverRows(block.rowBuffer, block.rowCount);
-    if (delivered == DeliverResult::kStop) {
+    const RowsResult delivered =
+        DeliverRows(host, form, block.rowBuffer, block.rowCount, s.codecRowBytes);
+    if (delivered == RowsResult::kStop) {
       PlatPostMessage(PlatActiveWindow(), kPlatMessageChar, kEscapeCharacter, kKeyDataRepeatOnce);
     }
-    if (delivered != DeliverResult::kGoOn) {
+    if (delivered != RowsResult::kGoOn) {
       result = 0;
       break;
     }
   }
   if (PictDecodeEnd(&block) != PictStatus::kSuccess) result = 0;
   ReleaseSessionBuffers();
-  TransferProgressEnd();
+  TransferProgressEnd(s.progress, s.imageHeight);
   return result;
 }
 
 int32_t KELPCT_CALL kelReadImg(KelFile file, TransferDesc* transfer) {
-  pluginSession.bitsOffset = 0;
-  return ReadImageRows(file, transfer);
+  return ReadImageRows(file, transfer, 0);
 }
 
 // A negative offset (low 16 bits 0x8000 and above) is refused.
 int32_t KELPCT_CALL kelReadDIBImg(KelFile file, TransferDesc* transfer, int32_t bitsOffset) {
-  pluginSession.bitsOffset = DibBitsOffset(bitsOffset);
-  return ReadImageRows(file, transfer);
+  return ReadImageRows(file, transfer, DibBitsOffset(bitsOffset));
 }

@@ -5,20 +5,17 @@
 
 #include "kelpct32.h"
 #include "platform/platform.h"
-
-enum class FetchResult {
-  kGoOn,
-  kStop,     // the host asked to stop; the row was not fetched
-  kFailure,  // a row could not be fetched
-};
+#include "plugin/transfer_storage.h"
 
 // Writes the picture kelSaveHeader prepared, taking its rows from
-// `transfer`'s storage, bitsOffset bytes in, to the file given to
+// `transfer`'s storage, `bitsOffset` bytes in, to the file given to
 // kelSaveHeader. 1 when every row and the end of the picture were written.
 // Once the host's storage is reached, every session buffer is released, the
 // host's block unlocked and progress ended, whatever the outcome.
-int32_t SaveImageRows(KelFile file, const TransferDesc* transfer);
+int32_t SaveImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOffset);
 
 // Fetches the picture rows chunk.top to chunk.bottom - 1 (counted from the
-// top row) into `destination`, codecRowBytes apart, counting rowsDone.
-FetchResult FetchRows(uint8_t* destination, const PlatRect& chunk);
+// top row) into `destination`, `rowBytes` apart, counting rowsDone; rows
+// past the picture's height are not fetched.
+RowsResult FetchRows(HostTransfer& transfer, uint8_t* destination, const PlatRect& chunk,
+                     uint32_t rowBytes);

@@ -8,6 +8,7 @@
 #include "kelpct32.h"
 #include "pict/common/codec_block.h"
 #include "platform/platform.h"
+#include "plugin/progress.h"
 
 struct PluginSession {
   // Files.
@@ -40,20 +41,10 @@ struct PluginSession {
   uint32_t codecRowBytes;    // bytes of one row in the block's row buffer
   int32_t saveKind;          // type code (0 to 3) of the picture being saved
 
-  // Host storage of the running transfer.
-  const TransferDesc* activeTransfer;
-  uint8_t* hostBase;            // where rows are read into
-  const uint8_t* saveBase;      // where rows are saved from
-  PlatMemory lockedHostHandle;  // the host's block while locked by us; never freed here
-  int32_t bitsOffset;           // of the rows inside the host's storage
-  uint32_t rowsDone;            // rows transferred so far
+  PlatMemory lockedHostHandle;  // the host's block while a transfer has it locked; never freed here
 
-  // Progress.
-  WaitingCallback waitingCallback;  // null when none is registered
-  int32_t progressMin;
-  int32_t progressMax;
-  bool progressOn;  // the running transfer reports progress
-  bool cancelled;   // the host asked to stop; no file bytes move while set
+  // The host's progress callback and the running transfer's report.
+  TransferProgress progress;
 };
 
 // The state at load: everything zero, null or false but simpleFile (no

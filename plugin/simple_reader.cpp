@@ -36,18 +36,16 @@ bool BeginPortions() {
 
 }  // namespace
 
-bool StorePortionRow(const uint8_t* decoded, uint32_t slot) {
-  const PluginSession& s = pluginSession;
-  std::memcpy(s.hostBase + static_cast<size_t>(slot) * s.hostStride, HostRow(decoded),
-              s.hostStride);
-  return true;
+void StorePortionRow(uint8_t* portion, const HostRowForm& form, const uint8_t* decoded,
+                     uint32_t slot) {
+  std::memcpy(portion + static_cast<size_t>(slot) * form.stride, HostRow(form, decoded),
+              form.stride);
 }
 
 int32_t ReadPortion(void* destination, int32_t rows) {
   PluginSession& s = pluginSession;
   if (!SimpleFileOpen()) return 0;
   s.readsSimpleFile = true;
-  s.hostBase = static_cast<uint8_t*>(destination);
   if (s.infoPending != 0) {
     s.infoPending = 0;
     if (!BeginPortions()) return 0;
@@ -61,11 +59,13 @@ int32_t ReadPortion(void* destination, int32_t rows) {
   }
   if (s.hostStride != 0 && static_cast<uint64_t>(rows) * s.hostStride > SIZE_MAX) return 0;
   const auto count = static_cast<uint32_t>(rows);
+  const HostRowForm form = ReadRowForm(s);
   for (uint32_t i = 0; i < count; ++i) {
     if (PictDecodeRows(&s.decoderBlock) != PictStatus::kSuccess || s.decoderBlock.rowCount == 0) {
       return 0;
     }
-    if (!StorePortionRow(s.decoderBlock.rowBuffer, count - 1 - i)) return 0;
+    StorePortionRow(static_cast<uint8_t*>(destination), form, s.decoderBlock.rowBuffer,
+                    count - 1 - i);
   }
   return 1;
 }

@@ -12,5 +12,8 @@
 // first call after kelGetImageInfo sets the decoder up.
 int32_t ReadPortion(void* destination, int32_t rows);
 
-// Stores one decoded row into slot `slot` of the portion's block.
-bool StorePortionRow(const uint8_t* decoded, uint32_t slot);
+struct HostRowForm;
+
+// Stores one decoded row in the host's form into slot `slot` of `portion`.
+void StorePortionRow(uint8_t* portion, const HostRowForm& form, const uint8_t* decoded,
+                     uint32_t slot);

@@ -1,10 +1,60 @@
 #include "plugin/transfer_storage.h"
 
-#include "plugin/session.h"
+#include <cstring>
 
 namespace {
 
 constexpr uint32_t kChunkLimit = 0xFFFF;  // bytes of rows one codec call moves
+
+enum class Direction { kIntoHost, kOutOfHost };
+
+// A row through a view of the mapping. Rows written into a view count only
+// once it is unmapped; one read from it is already copied.
+bool MoveThroughView(const TransferDesc& transfer, uint32_t offset, uint8_t* row, uint32_t length,
+                     Direction direction) {
+  RowView view{};
+  if (!MapRowView(transfer, offset, length, view)) return false;
+  if (direction == Direction::kIntoHost) {
+    std::memcpy(view.row, row, length);
+    return PlatUnmapView(view.view);
+  }
+  std::memcpy(row, view.row, length);
+  PlatUnmapView(view.view);
+  return true;
+}
+
+// A seek, read or write that fails would leave the row out of the file or
+// whatever the row buffer held in the picture: the transfer fails instead.
+bool MoveInFile(const TransferDesc& transfer, uint32_t offset, uint8_t* row, uint32_t length,
+                Direction direction) {
+  if (!PlatSeekFromStart(transfer.storageHandle, static_cast<int32_t>(offset))) return false;
+  const int32_t moved = direction == Direction::kIntoHost
+                            ? PlatWriteHandle(transfer.storageHandle, row, length)
+                            : PlatReadHandle(transfer.storageHandle, row, length);
+  return moved == static_cast<int32_t>(length);
+}
+
+RowsResult MoveNextRow(HostTransfer& t, uint8_t* row, uint32_t length, Direction direction) {
+  if (!TransferProgressBeforeRow(*t.progress, t.rowsDone)) return RowsResult::kStop;
+  const TransferDesc& transfer = *t.desc;
+  const uint32_t offset = RowOffset(t.places, t.rowsDone);
+  if (transfer.storageKind == kStorageMemory) {
+    if (direction == Direction::kIntoHost) {
+      std::memcpy(t.base + offset, row, length);
+    } else {
+      std::memcpy(row, t.base + offset, length);
+    }
+  } else if (transfer.storageKind == kStorageMapping) {
+    if (!MoveThroughView(transfer, offset, row, length, direction)) {
+      ProgressEnd(*t.progress);
+      return RowsResult::kFailure;
+    }
+  } else if (!MoveInFile(transfer, offset, row, length, direction)) {
+    return RowsResult::kFailure;
+  }
+  ++t.rowsDone;
+  return RowsResult::kGoOn;
+}
 
 }  // namespace
 
@@ -12,27 +62,25 @@ int32_t DibBitsOffset(int32_t argument) {
   return static_cast<int16_t>(static_cast<uint32_t>(argument) & 0xFFFFu);
 }
 
-bool RowOffsetsFit() {
-  const PluginSession& s = pluginSession;
-  if (s.bitsOffset < 0) return false;
-  const uint64_t end =
-      static_cast<uint64_t>(s.bitsOffset) + static_cast<uint64_t>(s.hostStride) * s.imageHeight;
+bool RowOffsetsFit(const HostRowPlaces& places) {
+  if (places.bitsOffset < 0) return false;
+  const uint64_t end = static_cast<uint64_t>(places.bitsOffset) +
+                       static_cast<uint64_t>(places.stride) * places.height;
   return end <= static_cast<uint64_t>(INT32_MAX);
 }
 
-uint32_t RowOffset() {
-  const PluginSession& s = pluginSession;
-  return static_cast<uint32_t>(s.bitsOffset) + s.hostStride * (s.imageHeight - 1 - s.rowsDone);
+uint32_t RowOffset(const HostRowPlaces& places, uint32_t row) {
+  return static_cast<uint32_t>(places.bitsOffset) + places.stride * (places.height - 1 - row);
 }
 
 uint32_t RowsPerChunk(uint32_t rowBytes) {
   return rowBytes <= kChunkLimit ? kChunkLimit / rowBytes : 1;
 }
 
-void* ReachHostStorage(const TransferDesc& transfer) {
+void* ReachHostStorage(const TransferDesc& transfer, PlatMemory& lockedHandle) {
   if (transfer.bufferKind != kBufferIsHandle) return transfer.buffer;
   void* address = PlatMemLock(transfer.buffer);
-  if (address != nullptr) pluginSession.lockedHostHandle = transfer.buffer;
+  if (address != nullptr) lockedHandle = transfer.buffer;
   return address;
 }
 
@@ -44,4 +92,13 @@ bool MapRowView(const TransferDesc& transfer, uint32_t offset, uint32_t length, 
   if (out.view == nullptr) return false;
   out.row = static_cast<uint8_t*>(out.view) + into;
   return true;
+}
+
+RowsResult StoreNextRow(HostTransfer& transfer, const uint8_t* row, uint32_t length) {
+  // Only read from: the direction decides which side is written.
+  return MoveNextRow(transfer, const_cast<uint8_t*>(row), length, Direction::kIntoHost);
+}
+
+RowsResult FetchNextRow(HostTransfer& transfer, uint8_t* row, uint32_t length) {
+  return MoveNextRow(transfer, row, length, Direction::kOutOfHost);
 }

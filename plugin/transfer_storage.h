@@ -1,11 +1,13 @@
 #pragma once
 // The host's storage of a pixel transfer as the read and the save both see
 // it: the bits offset the DIB entries take, where each row lies, the chunks
-// of rows one codec call moves, and the view of a file mapping that reaches
-// one row.
+// of rows one codec call moves, and the moving of one row by address,
+// through a view of a file mapping or in a file, in either direction.
 #include <cstdint>
 
 #include "kelpct32.h"
+#include "platform/platform.h"
+#include "plugin/progress.h"
 
 constexpr uint16_t kBufferIsHandle = 1;  // TransferDesc.buffer is a movable block
 constexpr uint32_t kStorageMemory = 0;   // storageKind: rows at the buffer's address
@@ -16,22 +18,30 @@ constexpr uint32_t kStorageMapping = 1;  // storageKind: rows through views of a
 // value, so 40 with any high bits is 40 and 0xFFFF is -1.
 int32_t DibBitsOffset(int32_t argument);
 
-// The rows of the running transfer lie in bitsOffset + hostStride x
-// imageHeight bytes at offsets of 32 bits (mapping and file offsets have no
-// high part); a negative bitsOffset would put the bottom row before the
-// storage. False: the transfer must not touch the storage.
-bool RowOffsetsFit();
-// Offset of picture row rowsDone (0: the top row, the storage's last).
-uint32_t RowOffset();
+// Where a transfer's rows lie: bottom-up, `stride` bytes apart, the bottom
+// row (the picture's last) `bitsOffset` bytes into the storage.
+struct HostRowPlaces {
+  int32_t bitsOffset;
+  uint32_t stride;
+  uint32_t height;  // rows of the picture, above 0
+};
+
+// The rows lie in bitsOffset + stride x height bytes at offsets of 32 bits
+// (mapping and file offsets have no high part); a negative bitsOffset would
+// put the bottom row before the storage. False: the transfer must not touch
+// the storage.
+bool RowOffsetsFit(const HostRowPlaces& places);
+// Offset of picture row `row` (0: the top row, the storage's last).
+uint32_t RowOffset(const HostRowPlaces& places, uint32_t row);
 
 // Whole rows of `rowBytes` bytes (above 0) that one codec call moves: as
 // many as fit in 65535 bytes, at least one.
 uint32_t RowsPerChunk(uint32_t rowBytes);
 
-// Locks the host's block for bufferKind 1 (recording it in
-// lockedHostHandle), else takes `buffer` as the address. Null when the block
-// cannot be locked or the address is null.
-void* ReachHostStorage(const TransferDesc& transfer);
+// Locks the host's block for bufferKind 1 (recording it in `lockedHandle`,
+// for the release to unlock), else takes `buffer` as the address. Null when
+// the block cannot be locked or the address is null.
+void* ReachHostStorage(const TransferDesc& transfer, PlatMemory& lockedHandle);
 
 // A view of the transfer's mapping from the aligned offset below `offset`,
 // just long enough to reach `length` bytes past it; `row` is where those
@@ -42,3 +52,27 @@ struct RowView {
   uint8_t* row;
 };
 bool MapRowView(const TransferDesc& transfer, uint32_t offset, uint32_t length, RowView& out);
+
+// The host's side of a running transfer: filled by its entry from the
+// session and the entry's arguments.
+struct HostTransfer {
+  const TransferDesc* desc;
+  uint8_t* base;  // the storage's address: where rows of memory storage lie
+  HostRowPlaces places;
+  uint32_t rowsDone;  // picture rows moved so far, from the top
+  TransferProgress* progress;
+};
+
+// How a run of rows between the codec and the host's storage ended.
+enum class RowsResult {
+  kGoOn,
+  kStop,     // the host asked to stop; the row was not moved
+  kFailure,  // a row could not be moved
+};
+
+// Moves picture row rowsDone, `length` bytes, into the host's storage
+// (Store) or out of it (Fetch) once progress lets it, and counts it. A view
+// that cannot be had ends progress at once; a file that cannot be sought,
+// read or written just fails.
+RowsResult StoreNextRow(HostTransfer& transfer, const uint8_t* row, uint32_t length);
+RowsResult FetchNextRow(HostTransfer& transfer, uint8_t* row, uint32_t length);

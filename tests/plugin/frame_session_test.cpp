@@ -18,10 +18,9 @@ TEST(Session, LoadTimeValues) {
   EXPECT_EQ(s.ioHandle, nullptr);
   EXPECT_EQ(s.paletteHandle, nullptr);
   EXPECT_EQ(s.lockedHostHandle, nullptr);
-  EXPECT_EQ(s.activeTransfer, nullptr);
-  EXPECT_EQ(s.waitingCallback, nullptr);
-  EXPECT_FALSE(s.progressOn);
-  EXPECT_FALSE(s.cancelled);
+  EXPECT_EQ(s.progress.callback, nullptr);
+  EXPECT_FALSE(s.progress.on);
+  EXPECT_FALSE(s.progress.cancelled);
   const PictCodecBlock cleared{};
   EXPECT_EQ(std::memcmp(&s.decoderBlock, &cleared, sizeof cleared), 0);
   EXPECT_EQ(std::memcmp(&s.encoderBlock, &cleared, sizeof cleared), 0);
@@ -97,9 +96,9 @@ int32_t KELPCT_CALL StopAtOnce(int32_t, int32_t, int32_t) {
 
 TEST(Session, WaitingCallbackIsKeptInTheSession) {
   EXPECT_EQ(kelSetWaitingCallback(StopAtOnce), &StopAtOnce);
-  EXPECT_EQ(pluginSession.waitingCallback, &StopAtOnce);
+  EXPECT_EQ(pluginSession.progress.callback, &StopAtOnce);
   EXPECT_EQ(kelSetWaitingCallback(nullptr), nullptr);
-  EXPECT_EQ(pluginSession.waitingCallback, nullptr);
+  EXPECT_EQ(pluginSession.progress.callback, nullptr);
 }
 
 }  // namespace

@@ -26,12 +26,11 @@ int32_t KELPCT_CALL Record(int32_t minimum, int32_t maximum, int32_t position) {
 // A transfer of `height` rows: begin, each row after the check, end. Returns
 // the rows moved.
 uint32_t RunTransfer(uint32_t height, const TransferDesc& transfer) {
-  pluginSession.imageHeight = height;
-  pluginSession.rowsDone = 0;
-  TransferProgressBegin(transfer);
-  while (pluginSession.rowsDone < height && TransferProgressBeforeRow()) ++pluginSession.rowsDone;
-  const uint32_t moved = pluginSession.rowsDone;
-  TransferProgressEnd();
+  TransferProgress& progress = pluginSession.progress;
+  TransferProgressBegin(progress, transfer, height);
+  uint32_t moved = 0;
+  while (moved < height && TransferProgressBeforeRow(progress, moved)) ++moved;
+  TransferProgressEnd(progress, height);
   return moved;
 }
 
@@ -52,8 +51,8 @@ TEST_F(Progress, TwentyRowsReportEveryEighthRowThenTheLastTwice) {
   const std::vector<Call> want = {{0, 19, 0},  {0, 19, 0},  {0, 19, 8},
                                   {0, 19, 16}, {0, 19, 19}, {0, 19, 19}};
   EXPECT_EQ(calls, want);
-  EXPECT_EQ(pluginSession.waitingCallback, nullptr) << "the end unregisters the callback";
-  EXPECT_FALSE(pluginSession.cancelled);
+  EXPECT_EQ(pluginSession.progress.callback, nullptr) << "the end unregisters the callback";
+  EXPECT_FALSE(pluginSession.progress.cancelled);
 }
 
 TEST_F(Progress, SwitchesOnForBufferKind2OrAStorageAboveTheThreshold) {
@@ -76,7 +75,7 @@ TEST_F(Progress, SwitchesOnForBufferKind2OrAStorageAboveTheThreshold) {
     EXPECT_EQ(RunTransfer(3, transfer), 3u);
     EXPECT_EQ(!calls.empty(), c.reported);
     // A transfer without progress leaves the callback registered.
-    EXPECT_EQ(pluginSession.waitingCallback == nullptr, c.reported);
+    EXPECT_EQ(pluginSession.progress.callback == nullptr, c.reported);
   }
 }
 
@@ -87,19 +86,19 @@ TEST_F(Progress, AStopAtEightLeavesRowEightUnmovedAndStillEnds) {
   EXPECT_EQ(RunTransfer(20, transfer), 8u);
   const std::vector<Call> want = {{0, 19, 0}, {0, 19, 0}, {0, 19, 8}, {0, 19, 19}, {0, 19, 19}};
   EXPECT_EQ(calls, want);
-  EXPECT_FALSE(pluginSession.cancelled) << "cleared at the end of the transfer";
-  EXPECT_EQ(pluginSession.waitingCallback, nullptr);
+  EXPECT_FALSE(pluginSession.progress.cancelled) << "cleared at the end of the transfer";
+  EXPECT_EQ(pluginSession.progress.callback, nullptr);
 }
 
 TEST_F(Progress, WithoutACallbackEveryStepGoesOn) {
   kelSetWaitingCallback(nullptr);
-  ProgressBegin(0, 99);
-  EXPECT_EQ(pluginSession.progressMin, 0);
-  EXPECT_EQ(pluginSession.progressMax, 99);
+  ProgressBegin(pluginSession.progress, 0, 99);
+  EXPECT_EQ(pluginSession.progress.minimum, 0);
+  EXPECT_EQ(pluginSession.progress.maximum, 99);
   TransferDesc transfer{};
   transfer.bufferKind = 2;
   EXPECT_EQ(RunTransfer(40, transfer), 40u);
-  EXPECT_TRUE(ProgressStep(8));
+  EXPECT_TRUE(ProgressStep(pluginSession.progress, 8));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class PixelRead : public ::testing::Test {
   void TearDown() override {
     kelSetWaitingCallback(nullptr);
     EXPECT_TRUE(SessionHoldsNoBuffer());
-    EXPECT_FALSE(pluginSession.cancelled);
+    EXPECT_FALSE(pluginSession.progress.cancelled);
   }
 };
 
@@ -84,7 +84,7 @@ TEST_F(PixelRead, BitsOffsetIsTheLow16BitsAndNeverNegative) {
       EXPECT_EQ(image.readResult, 0);
       EXPECT_EQ(image.storage, std::vector<uint8_t>(image.storage.size(), 0xEE));
       EXPECT_TRUE(calls.empty()) << "refused before progress began";
-      EXPECT_EQ(pluginSession.waitingCallback, &Record);
+      EXPECT_EQ(pluginSession.progress.callback, &Record);
     } else {
       EXPECT_EQ(image.readResult, 1);
       EXPECT_TRUE(SameImage(HostRows(image), picture.image()));
@@ -174,31 +174,22 @@ TEST(ExpandRow2To4, WidensIndexForIndexAndKeepsTheOtherHalf) {
 
 // Rows a chunk brings past the picture's height are dropped.
 TEST(DeliverRows, RowsPastTheHeightAreDropped) {
-  PluginSession saved = pluginSession;
   uint8_t storage[8];
   std::memset(storage, 0xEE, sizeof storage);
   uint8_t rows[3 * 4] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
   TransferDesc transfer{};
   transfer.buffer = storage;
-  pluginSession.activeTransfer = &transfer;
-  pluginSession.hostBase = storage;
-  pluginSession.imageWidth = 4;
-  pluginSession.imageHeight = 2;
-  pluginSession.hostBitsPerPixel = 8;
-  pluginSession.hostStride = 4;
-  pluginSession.codecRowBytes = 4;
-  pluginSession.bitsOffset = 0;
-  pluginSession.rowsDone = 1;
-  pluginSession.progressOn = false;
-  pluginSession.decoderBlock = PictCodecBlock{};
-  pluginSession.decoderBlock.colourClass = kPictClassIndexed;
-  pluginSession.decoderBlock.bitsPerPixel = 8;
-  EXPECT_EQ(DeliverRows(rows, 3), DeliverResult::kGoOn);
-  EXPECT_EQ(pluginSession.rowsDone, 2u);
+  TransferProgress progress{};
+  HostTransfer host{&transfer, storage, {0, 4, 2}, 1, &progress};
+  HostRowForm form{};
+  form.width = 4;
+  form.pixelBytes = 4;
+  form.stride = 4;
+  EXPECT_EQ(DeliverRows(host, form, rows, 3, 4), RowsResult::kGoOn);
+  EXPECT_EQ(host.rowsDone, 2u);
   const uint8_t want[8] = {1, 1, 1, 1, 0xEE, 0xEE, 0xEE, 0xEE};
   EXPECT_EQ(std::memcmp(storage, want, 8), 0);
-  EXPECT_EQ(DeliverRows(rows, 0), DeliverResult::kGoOn);
-  pluginSession = saved;
+  EXPECT_EQ(DeliverRows(host, form, rows, 0, 4), RowsResult::kGoOn);
 }
 
 TEST_F(PixelRead, ProgressOfTwentyRows) {
@@ -211,7 +202,7 @@ TEST_F(PixelRead, ProgressOfTwentyRows) {
   const std::vector<Call> want = {{0, 19, 0},  {0, 19, 0},  {0, 19, 8},
                                   {0, 19, 16}, {0, 19, 19}, {0, 19, 19}};
   EXPECT_EQ(calls, want);
-  EXPECT_EQ(pluginSession.waitingCallback, nullptr);
+  EXPECT_EQ(pluginSession.progress.callback, nullptr);
   EXPECT_FALSE(HostTakeMessage(nullptr)) << "a read that ran through posts nothing";
 }
 
@@ -227,7 +218,7 @@ TEST_F(PixelRead, StopAtEight) {
   EXPECT_EQ(image.readResult, 0);
   const std::vector<Call> want = {{0, 19, 0}, {0, 19, 0}, {0, 19, 8}, {0, 19, 19}, {0, 19, 19}};
   EXPECT_EQ(calls, want);
-  EXPECT_EQ(pluginSession.waitingCallback, nullptr);
+  EXPECT_EQ(pluginSession.progress.callback, nullptr);
   for (uint32_t row = 0; row < 20; ++row) {
     const auto place = image.storage.begin() + 8 * (19 - row);
     const std::vector<uint8_t> stored(place, place + 8);
@@ -287,7 +278,7 @@ TEST_F(PixelRead, StorageThatCannotTakeARowFailsTheRead) {
     // Progress began and was ended.
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), (Call{0, 19, 19}));
-    EXPECT_EQ(pluginSession.waitingCallback, nullptr);
+    EXPECT_EQ(pluginSession.progress.callback, nullptr);
     HostCloseFile(file);
   }
   PlatCloseHandle(readOnlyFile);
@@ -399,7 +390,7 @@ TEST_F(PixelRead, RowBufferAllocationFailure) {
   HostFailMemoryAfter(-1);
   EXPECT_EQ(HostLiveMemoryBlocks(), blocks);
   EXPECT_EQ(calls, (std::vector<Call>{{0, 3, 0}}));
-  EXPECT_EQ(pluginSession.waitingCallback, &Record);
+  EXPECT_EQ(pluginSession.progress.callback, &Record);
   HostCloseFile(file);
 }
 

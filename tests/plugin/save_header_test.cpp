@@ -275,9 +275,9 @@ TEST(SaveHeader, WriteProcedureMovesNothingWhenStoppedOrFailing) {
   const uint8_t bytes[5] = {1, 2, 3, 4, 5};
   EXPECT_EQ(FileWriteProc(bytes, 5, nullptr), 5u);
   EXPECT_EQ(FileWriteProc(nullptr, 5, nullptr), 0u);
-  pluginSession.cancelled = true;
+  pluginSession.progress.cancelled = true;
   EXPECT_EQ(FileWriteProc(bytes, 5, nullptr), 0u);
-  pluginSession.cancelled = false;
+  pluginSession.progress.cancelled = false;
   EXPECT_EQ(file.Size(), 5);
   // A write error (here a file opened for reading) is a write of 0 bytes.
   const PlatFile readOnly = HostOpenFile(file.path.c_str());

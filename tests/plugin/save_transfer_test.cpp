@@ -47,7 +47,7 @@ class Save : public ::testing::Test {
   static bool SessionHoldsNothing() {
     const PluginSession& s = pluginSession;
     return s.ioHandle == nullptr && s.rowBufferHandle == nullptr && s.stateHandle == nullptr &&
-           s.paletteHandle == nullptr && s.lockedHostHandle == nullptr && !s.cancelled;
+           s.paletteHandle == nullptr && s.lockedHostHandle == nullptr && !s.progress.cancelled;
   }
   RgbImage ReadBack(const std::string& path) {
     HostImage image = ReadThroughHandle(LinkedReadEntries(), path);
@@ -69,7 +69,7 @@ TEST_F(Save, TwentyRowsWithProgressReportEveryEighthRowThenTheLastTwice) {
   const std::vector<Call> want = {{0, 19, 0, 0},  {0, 19, 0, 0},  {0, 19, 8, 0},
                                   {0, 19, 16, 0}, {0, 19, 19, 0}, {0, 19, 19, 0}};
   EXPECT_EQ(calls, want);
-  EXPECT_EQ(pluginSession.waitingCallback, nullptr) << "the end unregisters the callback";
+  EXPECT_EQ(pluginSession.progress.callback, nullptr) << "the end unregisters the callback";
   EXPECT_TRUE(SameImage(ReadBack(out.path), HostPictureImage(picture)));
 }
 
@@ -84,7 +84,7 @@ TEST_F(Save, ProgressSwitchesOnAboveTheThresholdOnly) {
     EXPECT_EQ(SaveThroughHandle(entries, picture, out.path, request).saveResult, 1);
     const bool on = totalSize > 786432;
     EXPECT_EQ(calls.size(), on ? 5u : 0u);  // begin, 0, 8, last, end
-    EXPECT_EQ(pluginSession.waitingCallback == nullptr, on);
+    EXPECT_EQ(pluginSession.progress.callback == nullptr, on);
   }
 }
 
@@ -128,7 +128,7 @@ TEST_F(Save, StopWithinTheFirstChunkLeavesAnEmptyFileAndPostsNothing) {
   HostMessage message{};
   EXPECT_FALSE(HostTakeMessage(&message));
   EXPECT_TRUE(SessionHoldsNothing());
-  EXPECT_EQ(pluginSession.waitingCallback, nullptr);
+  EXPECT_EQ(pluginSession.progress.callback, nullptr);
 }
 
 // A stop in a later chunk keeps what earlier chunks wrote and adds nothing,
@@ -241,7 +241,7 @@ TEST_F(Save, StorageThatCannotGiveEveryRowFailsTheSave) {
     // Progress was begun at 0 and is ended.
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().position, 39);
-    EXPECT_EQ(pluginSession.waitingCallback, nullptr);
+    EXPECT_EQ(pluginSession.progress.callback, nullptr);
   }
 }
 
