@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pict/common/format.h"
+
 struct PictCodecBlock;
 
 // Reads up to `count` bytes from the input's current position; returns the
@@ -28,7 +30,6 @@ enum : int16_t {
 };
 
 constexpr uint32_t kPictPaletteBytes = 768;  // three planes of 256 entries
-constexpr uint32_t kPictPreambleBytes = 512;
 
 // The control record a caller fills and owns. Cleared to zero before the
 // first codec call; the codec keeps nothing of its own beyond the state buffer.

@@ -92,23 +92,8 @@ struct HeaderOpcode {
   Rect source;
 };
 
-constexpr uint16_t kExtendedHeaderVersion = 0xFFFE;
 
-// Pixel map fields, from the row-bytes word.
-constexpr uint32_t kPixMapBytes = 46;
-constexpr uint32_t kPixMapBounds = 2;
-constexpr uint32_t kPixMapHRes = 18;
-constexpr uint32_t kPixMapVRes = 22;
-constexpr uint32_t kPixMapPixelType = 26;
-constexpr uint32_t kPixMapPixelSize = 28;
-constexpr uint32_t kPixMapComponentCount = 30;
-constexpr uint32_t kPixMapComponentSize = 32;
-constexpr uint32_t kColourTableHead = 8;   // seed, flags, size
-constexpr uint32_t kColourEntryBytes = 8;  // value, red, green, blue
-constexpr uint32_t kMaxColourEntries = 256;
-constexpr uint32_t kRectsAndMode = 18;   // source, destination, transfer mode
-constexpr uint32_t kBitmapRecord = 30;   // opcode, row bytes, three rects, mode
-constexpr int32_t kMinRegionBytes = 10;  // size word and bounds
+constexpr uint32_t kBitmapRecord = 30;  // opcode, row bytes, three rects, mode
 
 void FillBilevelPlanes(PictPictureDesc* picture) {
   for (uint32_t i = 0; i < 256; ++i) {
@@ -284,7 +269,7 @@ PictStatus ParsePixelOpcode(Window& w, const HeaderOpcode& header, uint16_t opco
   if (opcode == kOpDirectBitsRgn) {
     if (!Ensure(w, record + 2)) return PictStatus::kDataFailure;
     const int32_t regionBytes = Signed16(Here(w) + record);
-    if (regionBytes < kMinRegionBytes) return PictStatus::kDataFailure;
+    if (regionBytes < static_cast<int32_t>(kMinRegionBytes)) return PictStatus::kDataFailure;
     Skip(w, record);
     if (!Skip(w, static_cast<uint32_t>(regionBytes))) return PictStatus::kDataFailure;
   } else {
@@ -351,7 +336,7 @@ PictStatus Walk(Window& w, PictPictureDesc* picture, uint32_t* headerLength) {
         picture->hRes = static_cast<int32_t>(ReadBE32(op + 6));
         picture->vRes = static_cast<int32_t>(ReadBE32(op + 10));
         header.seen = true;
-        header.extended = ReadBE16(op + 2) == kExtendedHeaderVersion;
+        header.extended = ReadBE16(op + 2) == kPictExtendedHeader;
         header.source = ReadRect(op + 14);
         advance = 26;
         break;

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr uint32_t kOneByteCountLimit = 250;  // longer rows carry a 2-byte count
-constexpr uint16_t kBandOpcode = 0x009A;
-
 // Writes units [from, from + length) of the row's unit stream, keeping only
 // those in [skip, end).
 struct UnitSink {
@@ -231,7 +228,7 @@ uint32_t PictSkipBandHeader(const uint8_t* position, uint32_t sourceLength,
     pad = 1;
   }
   const uint8_t* header = position + pad;
-  if (ReadBE16(header) != kBandOpcode) return 0;
+  if (ReadBE16(header) != kOpDirectBitsRect) return 0;
   const int32_t top = static_cast<int16_t>(ReadBE16(header + kBandBoundsTop));
   const int32_t bottom = static_cast<int16_t>(ReadBE16(header + kBandBoundsBottom));
   if (bottom <= top) return 0;  // a band without rows would never end
@@ -253,7 +250,7 @@ PictStatus PictUnpackRows(RowTransfer* transfer, PictPictureDesc* picture) {
   const uint32_t rowLength = PictOutputRowBytes(*picture);
   // The count width follows the stored row (three planes for 32-bit rows,
   // alpha or not), as the writers that use the 1-byte form count it.
-  const bool twoByteCounts = picture->storedRowBytes > kOneByteCountLimit;
+  const bool twoByteCounts = picture->storedRowBytes > kPictOneByteCountLimit;
   const uint32_t alphaBytes = AlphaFirst(*picture) ? static_cast<uint32_t>(picture->width) : 0;
   uint32_t p = 0;
   uint32_t produced = 0;

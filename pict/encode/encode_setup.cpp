@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr uint32_t kMinimumIoBuffer = 0x1000;   // room for every picture header
-constexpr uint32_t kLargestPackedRow = 0xFFFF;  // what a two-byte row count holds
+constexpr uint32_t kMinimumIoBuffer = 0x1000;             // room for every picture header
+constexpr uint32_t kLargestPackedRow = kPictLargestWord;  // what a two-byte row count holds
 static_assert(PictRowMinimum(3 * kPictLargestDirectWidth) <= kLargestPackedRow &&
                   PictRowMinimum(3 * (kPictLargestDirectWidth + 1)) > kLargestPackedRow,
               "widest direct-colour row");

@@ -3,22 +3,11 @@
 #include <cstring>
 
 #include "pict/common/big_endian.h"
+#include "pict/common/format.h"
 
 namespace {
 
-// Opcodes and fixed field values of a version-2 picture, in their byte form.
-constexpr uint16_t kOpVersion = 0x0011;  // 00 11, then 02 FF
-constexpr uint16_t kVersion2 = 0x02FF;
-constexpr uint16_t kOpHeader = 0x0C00;        // extended version-2 header
-constexpr uint16_t kExtendedHeader = 0xFFFE;  // -2: resolution fields follow
-constexpr uint16_t kOpClipRegion = 0x0001;
-constexpr uint16_t kRectRegionBytes = 10;       // size word and bounding rectangle
-constexpr uint16_t kOpBitsRect = 0x0090;        // bitmap or pixel map, rows plain
-constexpr uint16_t kOpPackBitsRect = 0x0098;    // bitmap or pixel map, rows PackBits-packed
-constexpr uint16_t kOpDirectBitsRect = 0x009A;  // direct pixel map, rows PackBits-packed
-constexpr uint16_t kPixelMapFlag = 0x8000;      // top bit of row bytes: a pixel map follows
-constexpr uint32_t kDirectBaseAddress = 0x000000FF;
-constexpr uint16_t kPackTypeComponentPlanes = 4;  // one plane per component, PackBits
+// Field values the writer uses, in their byte form; opcodes in format.h.
 constexpr uint16_t kPixelTypeDirect = 16;
 constexpr uint16_t kDirectPixelSize = 32;
 constexpr uint32_t kColourTableSeed = 40;
@@ -95,35 +84,35 @@ PictStatus PictWriteHeader(uint8_t* out, uint32_t length, PictPictureDesc* pictu
   // picture into it, so the padding bits of a row's last byte stay out.
   h.Rect(FrameSide(height, vDpi), FrameSide(width, hDpi));
   h.Word(kOpVersion);
-  h.Word(kVersion2);
+  h.Word(kPictVersion2Word);
   h.Word(kOpHeader);
-  h.Word(kExtendedHeader);
+  h.Word(kPictExtendedHeader);
   h.Word(0);
   h.Resolution(hDpi);
   h.Resolution(vDpi);
   h.Rect(height, width);  // source rectangle
   h.Long(0);
   h.Word(kOpClipRegion);
-  h.Word(kRectRegionBytes);
+  h.Word(kMinRegionBytes);
   h.Rect(height, width);
 
   if (direct) {
     h.Word(kOpDirectBitsRect);
-    h.Long(kDirectBaseAddress);
+    h.Long(kPictDirectBaseAddress);
     // Four bytes per pixel in the field; from 8192 pixels on it no longer
     // fits 15 bits, and readers then take the row as three planes of width.
-    h.Word(((p.storedRowBytes / 3) * 4) | kPixelMapFlag);
+    h.Word(((p.storedRowBytes / 3) * 4) | kPictPixelMapFlag);
   } else {
     const bool plain = p.storedRowBytes <= kPlainRowLimit;
     if (plain) p.packed = 0;
     h.Word(plain ? kOpBitsRect : kOpPackBitsRect);
-    h.Word(bitmap ? p.storedRowBytes & 0x7FFFu : p.storedRowBytes | kPixelMapFlag);
+    h.Word(bitmap ? p.storedRowBytes & 0x7FFFu : p.storedRowBytes | kPictPixelMapFlag);
   }
   h.Rect(height, width);  // bounds
 
   if (!bitmap) {
     h.Word(0);  // pixel map version
-    h.Word(direct ? kPackTypeComponentPlanes : 0);
+    h.Word(direct ? kPackTypeComponents : 0);
     h.Long(0);  // packed size
     h.Resolution(hDpi);
     h.Resolution(vDpi);

@@ -2,11 +2,12 @@
 #include <cstdint>
 
 #include "pict/common/codec_block.h"
+#include "pict/common/format.h"
 #include "pict/common/status.h"
 
 // Every header the encoder writes fits in this many bytes; a shorter output
 // buffer is refused with kHeaderBufferTooSmall.
-constexpr uint32_t kPictHeaderBufferMinimum = 0x1000;
+constexpr uint32_t kPictHeaderBufferMinimum = kPictFirstReadBytes;
 
 // Lays out everything before the first pixel row: the zero preamble, the
 // frame, the version-2 opcodes, the clip region and the one pixel opcode with

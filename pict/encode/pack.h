@@ -2,11 +2,9 @@
 #include <cstdint>
 
 #include "pict/common/codec_block.h"
+#include "pict/common/format.h"
 #include "pict/common/row_transfer.h"
 #include "pict/common/status.h"
-
-// Stored rows of more than this many bytes carry a two-byte count.
-constexpr uint32_t kPictOneByteCountLimit = 250;
 
 // Bytes of the count field in front of each packed row: 1 or 2.
 constexpr uint32_t PictCountWidth(uint32_t storedRowBytes) {
