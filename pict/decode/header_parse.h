@@ -1,10 +1,15 @@
 #pragma once
+// The header walk: from the picture's first byte to its first pixel data
+// byte, through the opcode walk (pict/common/opcode_walk.h) and the pixel
+// opcode record (pixel_opcode.h), turned into the picture description that
+// the row loop delivers.
 #include <cstdint>
 
 #include "pict/common/codec_block.h"
 #include "pict/common/format.h"
+#include "pict/common/reason.h"
 #include "pict/common/status.h"
-
+#include "pict/decode/pixel_opcode.h"
 
 // Where the header walk takes its bytes from: `held` bytes at the start of
 // `buffer`, and, when `block` is set, whatever more its readProc gives, read
@@ -17,14 +22,26 @@ struct PictHeaderSource {
   PictCodecBlock* block;  // null: nothing beyond the bytes held
 };
 
+// What the walk found besides the description.
+struct PictHeaderInfo {
+  PictReason reason;      // kNone on success, else why the walk stopped
+  uint8_t version;        // 1 or 2; 0 before the version was read
+  PictRect frame;         // the picture frame
+  bool headerSeen;        // a version-2 header opcode came before the pixels
+  PictRect headerSource;  // its source rectangle (extended header: in pixels)
+  bool extendedHeader;    // header version -2
+  PictPixelOpcode first;  // the first pixel opcode's record
+};
+
 // Walks a picture from its first byte to its first pixel data byte: fills
 // the description and the palette planes (whose addresses must be set),
 // sets sixteenBitPixels and stores in *headerLength the file offset of the
-// first pixel data byte. kNotVersion2 for anything but a version-2 picture;
-// kDataFailure for a picture that is short, damaged or not supported.
+// first pixel data byte. kNotVersion2 for anything but a PICT picture;
+// kDataFailure for a picture that is short, damaged or not supported, with
+// the reason in info->reason when info is given.
 PictStatus PictParseHeaderFrom(PictHeaderSource* source, PictPictureDesc* picture,
-                               uint32_t* headerLength);
+                               uint32_t* headerLength, PictHeaderInfo* info = nullptr);
 
 // The same walk over `count` bytes held in one buffer, reading nothing more.
 PictStatus PictParseHeader(const uint8_t* buffer, uint32_t count, PictPictureDesc* picture,
-                           uint32_t* headerLength);
+                           uint32_t* headerLength, PictHeaderInfo* info = nullptr);

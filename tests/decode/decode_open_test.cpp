@@ -74,16 +74,16 @@ TEST(DecodeOpen, ChecksInOrderBeforeReading) {
 }
 
 TEST(DecodeOpen, EveryParseFailureIsFive) {
-  Bytes version1 = Indexed8Picture(8, 2);
-  version1[522] = 0x11;
-  version1[523] = 0x01;
+  // Version-1 opcodes that run into the end of the file.
+  Bytes version1(522, 0);
+  version1.insert(version1.end(), {0x11, 0x01, 0x00, 0x00, 0xA0, 0x00});
   const struct {
     const char* name;
     Bytes file;
   } cases[] = {
       {"empty file", Bytes{}},
       {"523 bytes", Bytes(523, 0)},
-      {"version 1", version1},
+      {"version 1 cut short", version1},
   };
   for (const auto& c : cases) {
     Opened o;

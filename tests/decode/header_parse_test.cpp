@@ -56,9 +56,9 @@ PictureBuilder Indexed(int width, uint32_t entries, int depth = 8) {
 
 TEST(HeaderParse, ShortAndForeignInput) {
   const Bytes valid = Indexed(8, 2).bytes;
-  Bytes version1 = valid;
-  version1[522] = 0x11;
-  version1[523] = 0x01;
+  // Version-1 opcodes (one byte each) that run into the end of the bytes.
+  Bytes version1(valid.begin(), valid.begin() + 522);
+  version1.insert(version1.end(), {0x11, 0x01, 0x00, 0x00, 0x01, 0x00});
   Bytes otherFirst = valid;
   otherFirst[523] = 0x12;
   Bytes badVersionWord = valid;
@@ -71,10 +71,11 @@ TEST(HeaderParse, ShortAndForeignInput) {
   } cases[] = {
       {"nothing", Bytes{}, PictStatus::kDataFailure},
       {"523 bytes", Bytes(valid.begin(), valid.begin() + 523), PictStatus::kDataFailure},
-      {"version 1", version1, PictStatus::kNotVersion2},
+      {"version 1 cut short", version1, PictStatus::kDataFailure},
       {"other first opcode", otherFirst, PictStatus::kNotVersion2},
       {"version word not 02FF", badVersionWord, PictStatus::kNotVersion2},
-      {"0x1101 after the header", version1Later, PictStatus::kNotVersion2},
+      // In version 2, 0x1101 is a reserved opcode with 34 bytes of data.
+      {"0x1101 after the header", version1Later, PictStatus::kDataFailure},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Parse(c.file).status, c.want) << c.name;
@@ -107,6 +108,15 @@ TEST(HeaderParse, ColourTableEntriesBeyondTheTableAreBlack) {
   EXPECT_EQ(parsed.planes[3], 3);
   EXPECT_EQ(parsed.planes[4], 0);
   EXPECT_EQ(parsed.planes[512 + 255], 0);
+
+  // Without a header opcode (or with one, where they can be its rows) the
+  // bitmap's own bounds give its size.
+  PictureBuilder bitmapFirst;
+  bitmapFirst.Word(0x0090).Word(2).Rect(0, 0, 8, 12).SourceDestMode(8, 12);
+  const Parsed first = Parse(bitmapFirst.bytes);
+  ASSERT_EQ(first.status, PictStatus::kSuccess);
+  EXPECT_EQ(first.picture.width, 12);
+  EXPECT_EQ(first.picture.height, 8);
 }
 
 TEST(HeaderParse, DirectPictures) {
@@ -164,6 +174,15 @@ TEST(HeaderParse, Bitmaps) {
   EXPECT_EQ(parsed.planes[256 + 1], 254);
   EXPECT_EQ(parsed.planes[512 + 255], 0);
 
+  // Without a header opcode (or with one, where they can be its rows) the
+  // bitmap's own bounds give its size.
+  PictureBuilder bitmapFirst;
+  bitmapFirst.Word(0x0090).Word(2).Rect(0, 0, 8, 12).SourceDestMode(8, 12);
+  const Parsed first = Parse(bitmapFirst.bytes);
+  ASSERT_EQ(first.status, PictStatus::kSuccess);
+  EXPECT_EQ(first.picture.width, 12);
+  EXPECT_EQ(first.picture.height, 8);
+
   // 1-bit pixel map: bounds and resolution of its own; the header counts
   // the colour table it really has.
   PictureBuilder pixmap = Start(23, 37);
@@ -198,7 +217,11 @@ TEST(HeaderParse, WalkRules) {
   // followed by its pad byte: each ends where the next opcode starts.
   PictureBuilder picture = Start(4, 8);
   picture.Word(0x0000).Word(0x001E).Word(0x00A0).Word(5).Word(0x001A).Long(0).Word(0);
-  picture.Word(0x001B).Long(0).Word(0).LongComment(3).Word(0x0029);
+  picture.Word(0x001B).Long(0).Word(0).LongComment(3).Word(0x0017);
+  // Text by its count, a reserved opcode by its length word, reserved
+  // 0x0100-0x7FFF by twice their high byte, 0x8100 on by a 32-bit length.
+  picture.Word(0x0029).Word(0x0202).Word(0x4142).Word(0x0025).Word(3).Word(0x00A1).Word(0);
+  picture.Word(0x0200).Long(0x00A10000).Word(0x8100).Long(2).Word(0x00A1);
   const uint32_t pixelOpcode = picture.size();
   picture.Word(0x009A).Long(0).Word(0x8000 | 32).PixMap(4, 8, 16, 32, 3, 8).SourceDestMode(4, 8);
   const Parsed parsed = Parse(picture.bytes);
@@ -242,8 +265,6 @@ TEST(HeaderParse, RefusedHeaders) {
   PictureBuilder bigTable = Start(4, 8);
   bigTable.Word(0x0098).Word(0x8008).PixMap(4, 8, 0, 8, 1, 8);
   bigTable.ColourTable(std::vector<uint16_t>(3 * 257, 0)).SourceDestMode(4, 8);
-  PictureBuilder bitmapFirst;
-  bitmapFirst.Word(0x0090).Word(2).Rect(0, 0, 8, 8).SourceDestMode(8, 8);
   PictureBuilder alphaBitsRect = Start(4, 8);
   alphaBitsRect.Word(0x0098).Word(0x8020).PixMap(4, 8, 16, 32, 3, 8).SourceDestMode(4, 8);
   PictureBuilder cutComment = Start(4, 8);
@@ -262,7 +283,6 @@ TEST(HeaderParse, RefusedHeaders) {
       {"comment cut off by the end", cutComment.bytes},
       {"end of picture before any pixels", Start(4, 8).Word(0x00FF).Append(Bytes(80, 0)).bytes},
       {"opcodes run into the end", Start(4, 8).Word(0x0000).Word(0x0000).bytes},
-      {"bitmap before any header opcode", bitmapFirst.bytes},
       {"colour table of 257 entries", bigTable.bytes},
       {"colour table size -2", patch(indexed, table + 6, {0xFF, 0xFE})},
       {"colour table past the end", Bytes(indexed.begin(), indexed.begin() + table + 8 + 12)},

@@ -109,9 +109,9 @@ TEST(ReadHeader, NoFileOrNoHeaderChangesNothing) {
 // palette made, also after a successful header read had left buffers held.
 TEST(ReadHeader, RefusedFilesHoldNothing) {
   TempPicture good("good.pct", Indexed(6, 4, 8));
-  std::vector<uint8_t> versionOne = good.bytes;
-  versionOne[522] = 0x11;
-  versionOne[523] = 0x01;
+  // Version-1 opcodes that run into the end of the file.
+  std::vector<uint8_t> versionOne(good.bytes.begin(), good.bytes.begin() + 522);
+  versionOne.insert(versionOne.end(), {0x11, 0x01, 0x00, 0x00, 0xA0, 0x00});
   // A comment whose length runs past the end of the file, inside and past
   // the first 4096 bytes.
   PictureSpec longComment = Indexed(6, 4, 8);
@@ -133,7 +133,7 @@ TEST(ReadHeader, RefusedFilesHoldNothing) {
       {"text", std::vector<uint8_t>(2000, 'x')},
       {"empty", {}},
       {"shorter than a header", std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + 523)},
-      {"version 1", versionOne},
+      {"version 1 cut short", versionOne},
       {"comment cut at 3000", std::vector<uint8_t>(commented.begin(), commented.begin() + 3000)},
       {"comment cut at 9000", std::vector<uint8_t>(commented.begin(), commented.begin() + 9000)},
       {"cut in the colour table",

@@ -1,0 +1,63 @@
+#include "pict/common/byte_window.h"
+
+#include <cstring>
+
+namespace {
+
+bool ReadMore(PictByteWindow* w) {
+  if (w->room == nullptr || w->ended || w->held == w->capacity) return false;
+  const uint32_t want = w->capacity - w->held;
+  const uint32_t got = w->block->readProc(w->room + w->held, want, w->block);
+  // A procedure that claims more than it was asked for cannot be trusted
+  // with the rest of the buffer either.
+  if (got == 0 || got > want || w->base > UINT32_MAX - w->held - got) {
+    w->ended = true;
+    return false;
+  }
+  w->held += got;
+  return true;
+}
+
+}  // namespace
+
+PictByteWindow PictWindowOverBytes(const uint8_t* data, uint32_t count, uint32_t base) {
+  return PictByteWindow{data, nullptr, count, count, 0, base, nullptr, false};
+}
+
+PictByteWindow PictWindowOverInput(uint8_t* buffer, uint32_t capacity, uint32_t held, uint32_t base,
+                                   PictCodecBlock* block) {
+  if (held > capacity) held = capacity;
+  return PictByteWindow{buffer, block != nullptr ? buffer : nullptr, capacity, held, 0, base, block,
+                        false};
+}
+
+void PictWindowCompact(PictByteWindow* w) {
+  if (w->room == nullptr || w->pos == 0) return;
+  std::memmove(w->room, w->room + w->pos, w->held - w->pos);
+  w->base += w->pos;
+  w->held -= w->pos;
+  w->pos = 0;
+}
+
+bool PictWindowEnsure(PictByteWindow* w, uint32_t count) {
+  if (PictWindowAvailable(*w) >= count) return true;
+  if (w->room == nullptr || count > w->capacity) return false;
+  if (w->pos > w->capacity - count) PictWindowCompact(w);
+  while (PictWindowAvailable(*w) < count) {
+    if (!ReadMore(w)) return false;
+  }
+  return true;
+}
+
+bool PictWindowSkip(PictByteWindow* w, uint32_t count) {
+  while (PictWindowAvailable(*w) < count) {
+    if (w->room == nullptr) return false;
+    count -= PictWindowAvailable(*w);
+    w->base += w->held;
+    w->pos = 0;
+    w->held = 0;
+    if (!ReadMore(w)) return false;
+  }
+  w->pos += count;
+  return true;
+}

@@ -1,0 +1,37 @@
+#include "pict/common/reason.h"
+
+const char* to_string(PictReason reason) {
+  switch (reason) {
+    case PictReason::kNone:
+      return "no failure";
+    case PictReason::kNotPicture:
+      return "not a PICT picture";
+    case PictReason::kTruncated:
+      return "truncated: the file ends before the picture does";
+    case PictReason::kDamagedOpcodes:
+      return "damaged picture: an opcode no writer makes";
+    case PictReason::kNoPixels:
+      return "drawing commands only: no bitmap or pixel map";
+    case PictReason::kQuickTimeJpeg:
+      return "QuickTime-compressed (JPEG) picture: not supported";
+    case PictReason::kQuickTimeOther:
+      return "QuickTime-compressed picture: not supported";
+    case PictReason::kBandsDoNotStack:
+      return "pixel maps that do not stack into one picture";
+    case PictReason::kMapPlaced:
+      return "pixel map placed in a larger frame or drawn in part: not supported";
+    case PictReason::kClipped:
+      return "pixel map drawn through a clip region: not supported";
+    case PictReason::kUnsupportedDepth:
+      return "pixel depth or layout not supported";
+    case PictReason::kBadGeometry:
+      return "damaged picture: bounds or row length give no picture";
+    case PictReason::kDamagedRows:
+      return "damaged pixel data";
+    case PictReason::kTooLarge:
+      return "picture too large";
+    case PictReason::kColourTablesDiffer:
+      return "bands with different colour tables: not supported";
+  }
+  return "unknown reason";
+}
