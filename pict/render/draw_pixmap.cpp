@@ -1,0 +1,284 @@
+#include "pict/render/draw_pixmap.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kWhiteRgb = 0xFFFFFFu;
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) {
+  return -FloorDiv(-a, b);
+}
+
+uint32_t Pack(uint8_t r, uint8_t g, uint8_t b) {
+  return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b;
+}
+
+uint32_t Pack(PictRgb c) {
+  return Pack(c.red, c.green, c.blue);
+}
+
+PictRgb Unpack(uint32_t v) {
+  return PictRgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                 static_cast<uint8_t>(v)};
+}
+
+uint32_t ValueOf(const PictCanvas* canvas, uint32_t rgb) {
+  return canvas->format == kPictCanvasRgb ? rgb : PictCanvasValue(canvas, Unpack(rgb));
+}
+
+// The colour modes act on colours with black as all bits set, as they act
+// on the entries of a classic colour table (white 0, black all ones).
+uint32_t Combine(uint8_t operation, uint32_t destination, uint32_t source) {
+  switch (operation) {
+    case kPictOpOr:
+      return destination & source;
+    case kPictOpBic:
+      return (destination | ~source) & kWhiteRgb;
+    case kPictOpXor:
+      return ~(destination ^ source) & kWhiteRgb;
+    default:
+      return source;
+  }
+}
+
+uint32_t SourceIndex(const uint8_t* row, int64_t sx, uint32_t depth) {
+  const auto bit = static_cast<uint64_t>(sx) * depth;
+  const uint32_t shift = 8u - depth - static_cast<uint32_t>(bit & 7u);
+  return (row[bit >> 3] >> shift) & ((1u << depth) - 1u);
+}
+
+void DrawBit(PictPixmapDraw* d, int32_t cx, int32_t cy, bool bit) {
+  if (d->invert) bit = !bit;
+  switch (d->operation) {
+    case kPictOpCopy:
+      PictCanvasSet(d->canvas, cx, cy, bit ? d->fore : d->back);
+      break;
+    case kPictOpOr:
+      if (bit) PictCanvasSet(d->canvas, cx, cy, d->fore);
+      break;
+    case kPictOpXor:
+      if (bit) PictCanvasInvert(d->canvas, cx, cy);
+      break;
+    default:
+      if (bit) PictCanvasSet(d->canvas, cx, cy, d->back);
+      break;
+  }
+}
+
+// One pixel of colour `rgb` whose canvas value is `value`.
+void DrawColour(PictPixmapDraw* d, int32_t cx, int32_t cy, uint32_t rgb, uint32_t value) {
+  PictCanvas* canvas = d->canvas;
+  if (d->transparent) {
+    if (rgb != Pack(d->source.back)) PictCanvasSet(canvas, cx, cy, value);
+    return;
+  }
+  if (d->invert) {
+    rgb = ~rgb & kWhiteRgb;
+    value = ValueOf(canvas, rgb);
+  }
+  if (d->operation == kPictOpCopy) {
+    PictCanvasSet(canvas, cx, cy, value);
+    return;
+  }
+  const uint32_t under = Pack(PictCanvasPixel(canvas, cx, cy));
+  PictCanvasSet(canvas, cx, cy, ValueOf(canvas, Combine(d->operation, under, rgb)));
+}
+
+void DrawPixel(PictPixmapDraw* d, int32_t cx, int32_t cy, const uint8_t* row, int64_t sx) {
+  const uint32_t depth = d->source.depth;
+  if (depth == 1) {
+    DrawBit(d, cx, cy, SourceIndex(row, sx, 1) != 0);
+  } else if (depth == 24) {
+    const uint8_t* p = row + 3 * sx;
+    const uint32_t rgb = Pack(p[0], p[1], p[2]);
+    DrawColour(d, cx, cy, rgb, ValueOf(d->canvas, rgb));
+  } else {
+    const uint32_t index = SourceIndex(row, sx, depth);
+    const uint8_t* e = d->source.palette + 3 * index;
+    DrawColour(d, cx, cy, Pack(e[0], e[1], e[2]), d->values[index]);
+  }
+}
+
+// Copies without scaling: whole runs of pixels for the common layouts.
+bool CopySpan(PictPixmapDraw* d, int32_t cy, int32_t x0, int32_t x1, const uint8_t* row,
+              int64_t sx) {
+  PictCanvas* canvas = d->canvas;
+  const uint32_t depth = d->source.depth;
+  const int64_t width = d->source.bounds.right - d->source.bounds.left;
+  if (d->operation != kPictOpCopy || d->invert || d->transparent || sx < 0 ||
+      sx + (x1 - x0) > width) {
+    return false;
+  }
+  uint8_t* out = canvas->pixels + static_cast<size_t>(cy) * canvas->stride;
+  const auto n = static_cast<size_t>(x1 - x0);
+  const auto s = static_cast<size_t>(sx);
+  if (canvas->format == kPictCanvasRgb && depth == 24) {
+    std::memcpy(out + 3 * static_cast<size_t>(x0), row + 3 * s, 3 * n);
+    return true;
+  }
+  if (depth != 8) return false;
+  const uint8_t* in = row + s;
+  if (canvas->format == kPictCanvasRgb) {
+    uint8_t* p = out + 3 * static_cast<size_t>(x0);
+    for (size_t i = 0; i < n; ++i, p += 3) {
+      const uint32_t v = d->values[in[i]];
+      p[0] = static_cast<uint8_t>(v >> 16);
+      p[1] = static_cast<uint8_t>(v >> 8);
+      p[2] = static_cast<uint8_t>(v);
+    }
+    return true;
+  }
+  if (canvas->format == kPictCanvasIndexed) {
+    uint8_t* p = out + x0;
+    for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(d->values[in[i]]);
+    return true;
+  }
+  return false;
+}
+
+void DrawSpan(PictPixmapDraw* d, int32_t cy, int32_t x0, int32_t x1, const uint8_t* row) {
+  const int64_t across = d->right - d->left;
+  const int64_t width = d->source.bounds.right - d->source.bounds.left;
+  if (across == d->sourceWidth) {
+    const int64_t sx = d->firstColumn + (x0 - d->left);
+    if (CopySpan(d, cy, x0, x1, row, sx)) return;
+    for (int32_t cx = x0; cx < x1; ++cx) {
+      const int64_t at = sx + (cx - x0);
+      if (at >= 0 && at < width) DrawPixel(d, cx, cy, row, at);
+    }
+    return;
+  }
+  for (int32_t cx = x0; cx < x1; ++cx) {
+    const int64_t at = d->firstColumn + FloorDiv((cx - d->left) * d->sourceWidth, across);
+    if (at >= 0 && at < width) DrawPixel(d, cx, cy, row, at);
+  }
+}
+
+bool DepthDrawable(uint8_t depth) {
+  return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 24;
+}
+
+}  // namespace
+
+uint32_t PictPixmapRowBytes(const PictPixmapSource& source) {
+  const int64_t width = static_cast<int64_t>(source.bounds.right) - source.bounds.left;
+  if (width <= 0 || !DepthDrawable(source.depth)) return 0;
+  const int64_t bytes = (width * source.depth + 7) / 8;
+  return bytes > UINT32_MAX ? 0 : static_cast<uint32_t>(bytes);
+}
+
+uint32_t PictPixmapDrawScratch(const PictPixmapSource& source) {
+  const uint32_t clip = source.clip != nullptr ? source.clip->maxPoints : 0;
+  const uint32_t mask = source.mask != nullptr ? source.mask->maxPoints : 0;
+  // Two cursors, each region's spans, and the two intersections.
+  return 2 * clip + 2 * mask + (clip + 2) + (mask + 2) + (clip + 2) + (clip + mask + 4);
+}
+
+bool PictPixmapDrawStart(PictPixmapDraw* draw, PictCanvas* canvas, const PictPixmapSource* source,
+                         int32_t* scratch, uint32_t scratchCount) {
+  if (canvas == nullptr || source == nullptr || !DepthDrawable(source->depth)) return false;
+  if (source->depth != 1 && source->depth != 24 && source->palette == nullptr) return false;
+  const PictRect& b = source->bounds;
+  if (b.right < b.left || b.bottom < b.top) return false;
+  const uint32_t need = PictPixmapDrawScratch(*source);
+  if (scratchCount < need || (need != 0 && scratch == nullptr)) return false;
+
+  PictPixmapDraw& d = *draw;
+  d.canvas = canvas;
+  d.source = *source;
+  d.left = PictCanvasColumnExact(canvas, source->destination.left);
+  d.right = PictCanvasColumnExact(canvas, source->destination.right);
+  d.top = PictCanvasRowExact(canvas, source->destination.top);
+  d.bottom = PictCanvasRowExact(canvas, source->destination.bottom);
+  d.sourceWidth = source->source.right - source->source.left;
+  d.sourceHeight = source->source.bottom - source->source.top;
+  d.firstColumn = source->source.left - b.left;
+  d.rowBytes = PictPixmapRowBytes(*source);
+  const PictModeOperation op = PictOperationOfMode(source->mode);
+  d.operation = op.operation;
+  d.invert = op.invert;
+  d.transparent = op.transparent;
+  d.fore = PictCanvasValue(canvas, source->fore);
+  d.back = PictCanvasValue(canvas, source->back);
+  d.identity = false;
+  if (source->depth >= 2 && source->depth <= 8) {
+    const uint32_t entries = 1u << source->depth;
+    uint32_t same = 0;
+    if (canvas->format == kPictCanvasIndexed &&
+        std::memcmp(canvas->palette, source->palette, 3u * canvas->paletteEntries) == 0) {
+      same = canvas->paletteEntries;
+      d.identity = true;
+    }
+    for (uint32_t i = 0; i < 256; ++i) {
+      if (i < same) {
+        d.values[i] = i;
+      } else if (i < entries) {
+        const uint8_t* e = source->palette + 3 * i;
+        d.values[i] = ValueOf(canvas, Pack(e[0], e[1], e[2]));
+      } else {
+        d.values[i] = 0;
+      }
+    }
+  }
+
+  const uint32_t clip = source->clip != nullptr ? source->clip->maxPoints : 0;
+  const uint32_t mask = source->mask != nullptr ? source->mask->maxPoints : 0;
+  int32_t* next = scratch;
+  if (source->clip != nullptr) {
+    if (!PictRegionCursorStart(&d.clipCursor, source->clip, next, 2 * clip)) return false;
+    next += 2 * clip;
+  }
+  if (source->mask != nullptr) {
+    if (!PictRegionCursorStart(&d.maskCursor, source->mask, next, 2 * mask)) return false;
+    next += 2 * mask;
+  }
+  d.clipSpans = next;
+  next += clip + 2;
+  d.maskSpans = next;
+  next += mask + 2;
+  d.spansA = next;
+  next += clip + 2;
+  d.spansB = next;
+  return true;
+}
+
+void PictPixmapDrawRow(PictPixmapDraw* draw, int32_t y, const uint8_t* row, uint32_t length) {
+  PictPixmapDraw& d = *draw;
+  const PictPixmapSource& s = d.source;
+  if (y < s.bounds.top || y >= s.bounds.bottom || d.rowBytes == 0 || length < d.rowBytes) return;
+  if (d.sourceWidth <= 0 || d.sourceHeight <= 0) return;
+  const int64_t relative = static_cast<int64_t>(y) - s.source.top;
+  if (relative < 0 || relative >= d.sourceHeight) return;
+  const int64_t down = d.bottom - d.top;
+  if (down <= 0 || d.right <= d.left) return;
+  PictCanvas* canvas = d.canvas;
+  int64_t cy0 = d.top + CeilDiv(relative * down, d.sourceHeight);
+  int64_t cy1 = d.top + CeilDiv((relative + 1) * down, d.sourceHeight);
+  if (cy0 < 0) cy0 = 0;
+  if (cy1 > canvas->height) cy1 = canvas->height;
+  const int32_t left = d.left < 0 ? 0 : static_cast<int32_t>(d.left);
+  const int32_t right = d.right > canvas->width ? canvas->width : static_cast<int32_t>(d.right);
+  if (left >= right) return;
+  for (auto cy = static_cast<int32_t>(cy0); cy < cy1; ++cy) {
+    int32_t whole[2] = {left, right};
+    const int32_t* spans = whole;
+    uint32_t count = 2;
+    if (s.clip != nullptr) {
+      const uint32_t n = PictCanvasClipSpans(canvas, &d.clipCursor, cy, d.clipSpans);
+      count = PictIntersectSpans(spans, count, d.clipSpans, n, d.spansA);
+      spans = d.spansA;
+    }
+    if (s.mask != nullptr) {
+      const uint32_t n = PictCanvasClipSpans(canvas, &d.maskCursor, cy, d.maskSpans);
+      count = PictIntersectSpans(spans, count, d.maskSpans, n, d.spansB);
+      spans = d.spansB;
+    }
+    for (uint32_t i = 0; i + 1 < count; i += 2) DrawSpan(&d, cy, spans[i], spans[i + 1], row);
+  }
+}
