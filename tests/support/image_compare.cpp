@@ -8,8 +8,8 @@
                                          << ", want " << want.width << "x" << want.height;
   }
   if (have.pixels.size() != want.pixels.size()) {
-    return ::testing::AssertionFailure() << "pixel bytes: have " << have.pixels.size()
-                                         << ", want " << want.pixels.size();
+    return ::testing::AssertionFailure()
+           << "pixel bytes: have " << have.pixels.size() << ", want " << want.pixels.size();
   }
   for (size_t i = 0; i < have.pixels.size(); i += 3) {
     if (have.pixels[i] != want.pixels[i] || have.pixels[i + 1] != want.pixels[i + 1] ||
@@ -21,6 +21,35 @@
                     have.pixels[i + 2], want.pixels[i], want.pixels[i + 1], want.pixels[i + 2]);
       return ::testing::AssertionFailure() << text;
     }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult CloseImage(const RgbImage& have, const RgbImage& want,
+                                      ImageTolerance tolerance) {
+  if (tolerance.largest == 0) return SameImage(have, want);
+  if (have.width != want.width || have.height != want.height ||
+      have.pixels.size() != want.pixels.size()) {
+    return ::testing::AssertionFailure() << "size: have " << have.width << "x" << have.height
+                                         << ", want " << want.width << "x" << want.height;
+  }
+  double sum = 0;
+  for (size_t i = 0; i < have.pixels.size(); ++i) {
+    const int difference = have.pixels[i] > want.pixels[i] ? have.pixels[i] - want.pixels[i]
+                                                           : want.pixels[i] - have.pixels[i];
+    if (difference > tolerance.largest) {
+      const size_t pixel = i / 3;
+      return ::testing::AssertionFailure()
+             << "pixel (" << pixel % have.width << ", " << pixel / have.width << ") component "
+             << i % 3 << ": have " << int{have.pixels[i]} << ", want " << int{want.pixels[i]}
+             << ", more than " << tolerance.largest << " apart";
+    }
+    sum += difference;
+  }
+  const double mean = have.pixels.empty() ? 0 : sum / static_cast<double>(have.pixels.size());
+  if (mean > tolerance.mean) {
+    return ::testing::AssertionFailure()
+           << "mean difference " << mean << ", more than " << tolerance.mean;
   }
   return ::testing::AssertionSuccess();
 }

@@ -6,3 +6,28 @@
 // Equal size and pixels; on a difference names the first differing pixel as
 // "have X, want Y".
 ::testing::AssertionResult SameImage(const RgbImage& have, const RgbImage& want);
+
+// How far a decoder other than the reference's may stray: per component at
+// most `largest` levels, and on average over all components `mean` levels.
+// {0, 0} asks for the same image.
+struct ImageTolerance {
+  int largest;
+  double mean;
+};
+
+// The tolerance for JPEG images against libjpeg-turbo's own decode. The
+// native build uses that very library with the same settings: exact. Under
+// wine the system component decodes 4:4:4 and grey images exactly too, but
+// upsamples 4:2:0 chroma without libjpeg-turbo's smoothing filter: at sharp
+// colour edges of the test images that moves a component by up to 25 levels,
+// 3 on average.
+#if defined(_WIN32)
+constexpr ImageTolerance kJpegTolerance{32, 4.0};
+#else
+constexpr ImageTolerance kJpegTolerance{0, 0.0};
+#endif
+
+// Equal size, and pixels within `tolerance`; on a difference names the
+// first pixel out of bounds or the mean.
+::testing::AssertionResult CloseImage(const RgbImage& have, const RgbImage& want,
+                                      ImageTolerance tolerance);
