@@ -1,4 +1,4 @@
-#include "platform/image_decoders.h"
+#include "platform/images/image_decoders.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,7 @@ execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}" OUTPUT_VARIABLE out RESULT_
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
 endif()
-set(system_libraries kernel32.dll user32.dll gdi32.dll msvcrt.dll advapi32.dll ntdll.dll ole32.dll
-    windowscodecs.dll)
+set(system_libraries kernel32.dll user32.dll gdi32.dll msvcrt.dll advapi32.dll ntdll.dll ole32.dll)
 string(REGEX MATCHALL "DLL Name: [^\n]+" names "${out}")
 if(NOT names)
   message(FATAL_ERROR "no imports found in ${LIBRARY}: cannot read its import table")

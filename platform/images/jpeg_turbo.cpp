@@ -8,7 +8,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "platform/posix/image_decoders_posix.h"
+#include "platform/images/decoders_native.h"
 
 namespace {
 

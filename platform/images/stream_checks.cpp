@@ -1,4 +1,4 @@
-#include "platform/win32/image_checks.h"
+#include "platform/images/stream_checks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/posix/image_decoders_posix.h"
+#include "platform/images/decoders_native.h"
 
 namespace {
 

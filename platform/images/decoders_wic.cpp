@@ -3,15 +3,16 @@
 // decodes from memory, so the compressed bytes are gathered first (as many
 // as the stream gives, within the limit); rows are then copied out of the
 // decoded frame as they are asked for.
-#include <wincodec.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <wincodec.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "platform/image_decoders.h"
-#include "platform/win32/image_checks.h"
+#include "platform/images/image_decoders.h"
+#include "platform/images/stream_checks.h"
 
 namespace {
 

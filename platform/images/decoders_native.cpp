@@ -1,8 +1,8 @@
-#include "platform/posix/image_decoders_posix.h"
+#include "platform/images/decoders_native.h"
 
 #include <new>
 
-#include "platform/image_decoders.h"
+#include "platform/images/image_decoders.h"
 
 namespace {
 
