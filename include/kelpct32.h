@@ -42,16 +42,16 @@ typedef void* KelPalette;
 /* The host's picture header. kelReadHeader fills the fields marked R;
  * kelSaveHeader reads those marked S. Unnamed fields are left alone. */
 typedef struct ImageHeader {
-  int16_t typeCode;      /* R: 0 bilevel, 1 24-bit direct, 2 4-bit indexed, 3 8-bit indexed */
-  int32_t width;         /* R, S: pixels */
-  int32_t height;        /* R, S: rows */
-  int32_t rowStride;     /* R, S: bytes per host row, a multiple of 4 */
-  int16_t bitsPerPixel;  /* R, S: 1, 4, 8 or 24 */
-  uint32_t xResolution;  /* R, S: dots per inch (the save side uses the low 16 bits) */
-  uint32_t yResolution;  /* R, S */
+  int16_t typeCode;     /* R: 0 bilevel, 1 24-bit direct, 2 4-bit indexed, 3 8-bit indexed */
+  int32_t width;        /* R, S: pixels */
+  int32_t height;       /* R, S: rows */
+  int32_t rowStride;    /* R, S: bytes per host row, a multiple of 4 */
+  int16_t bitsPerPixel; /* R, S: 1, 4, 8 or 24 */
+  uint32_t xResolution; /* R, S: dots per inch (the save side uses the low 16 bits) */
+  uint32_t yResolution; /* R, S */
   uint32_t reserved1;
-  KelPalette palette;    /* R, S: bilevel and indexed palette, or null. A palette the
-                            reader creates belongs to the host, which deletes it. */
+  KelPalette palette; /* R, S: bilevel and indexed palette, or null. A palette the
+                         reader creates belongs to the host, which deletes it. */
   uint32_t reserved2;
   uint32_t reserved3;
   uint16_t readerTag; /* R: 6 after a successful kelReadHeader */
@@ -60,10 +60,10 @@ typedef struct ImageHeader {
 /* The host's description of its storage for a pixel read or save. The
  * plug-in only reads it. */
 typedef struct TransferDesc {
-  int32_t totalSize;    /* bytes; above 786432 switches progress on */
-  uint16_t bufferKind;  /* 1: buffer is a movable memory handle; otherwise an address.
-                           2 also switches progress on */
-  void* buffer;         /* memory handle or address; must not be null */
+  int32_t totalSize;   /* bytes; above 786432 switches progress on */
+  uint16_t bufferKind; /* 1: buffer is a movable memory handle; otherwise an address.
+                          2 also switches progress on */
+  void* buffer;        /* memory handle or address; must not be null */
   uint32_t reserved1;
   uint32_t reserved2;
   uint32_t granularity; /* alignment of file-mapping view offsets */
@@ -87,7 +87,7 @@ typedef struct ImageInfo {
 
 /* The 44 bytes kelGetCap copies to the host. */
 typedef struct CapabilityRecord {
-  char formatName[4];  /* "PCT" */
+  char formatName[4]; /* "PCT" */
   uint32_t value4;
   uint32_t value8;
   uint32_t value12;
@@ -145,8 +145,8 @@ KELPCT_API int32_t KELPCT_CALL kelCloseFile(void);
 
 /* Saving. kelSaveHeader prepares the encoder; the pixel save writes the
  * whole file front to back and releases every buffer. */
-KELPCT_API int32_t KELPCT_CALL kelSaveHeader(KelFile file, ImageHeader* header,
-                                             int32_t usePalette, int32_t unused);
+KELPCT_API int32_t KELPCT_CALL kelSaveHeader(KelFile file, ImageHeader* header, int32_t usePalette,
+                                             int32_t unused);
 KELPCT_API int32_t KELPCT_CALL kelSaveImg(KelFile file, TransferDesc* transfer);
 KELPCT_API int32_t KELPCT_CALL kelSaveDIBImg(KelFile file, TransferDesc* transfer,
                                              int32_t bitsOffset);

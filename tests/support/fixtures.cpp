@@ -10,9 +10,13 @@
 #error "KELPCT_TEST_DATA_DIR must name tests/data"
 #endif
 
-std::string TestDataDir() { return KELPCT_TEST_DATA_DIR; }
+std::string TestDataDir() {
+  return KELPCT_TEST_DATA_DIR;
+}
 
-std::string FixturePath(const std::string& name) { return TestDataDir() + "/fixtures/" + name; }
+std::string FixturePath(const std::string& name) {
+  return TestDataDir() + "/fixtures/" + name;
+}
 
 std::vector<std::string> FixturePictures() {
   std::vector<std::string> names;
@@ -31,7 +35,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
@@ -73,8 +78,8 @@ bool ReadPnm(const std::string& path, RgbImage& image) {
   image.pixels.assign(pixels * 3, 0);
   if (kind == '6') {
     if (data.size() < pos + pixels * 3) return false;
-    std::copy(data.begin() + static_cast<long>(pos), data.begin() + static_cast<long>(pos + pixels * 3),
-              image.pixels.begin());
+    std::copy(data.begin() + static_cast<long>(pos),
+              data.begin() + static_cast<long>(pos + pixels * 3), image.pixels.begin());
   } else if (kind == '5') {
     if (data.size() < pos + pixels) return false;
     for (size_t i = 0; i < pixels; ++i) {
