@@ -2,6 +2,7 @@
 // kelReadHeader and kelReadImg from a PICT file into a movable memory block
 // and into a file mapping, and kelSaveHeader and kelSaveImg from a movable
 // memory block into a PICT file.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,8 +27,17 @@ class TempFolder {
   TempFolder() {
     std::error_code error;
     const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    std::string pattern = (error ? std::string("/tmp") : base.string()) + "/kelpct-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (error) return;
+    // A name no other run holds: create_directory says whether it made it.
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::filesystem::path folder =
+          base / ("kelpct-bench-" + std::to_string(stamp) + "-" + std::to_string(attempt));
+      if (std::filesystem::create_directory(folder, error)) {
+        path_ = folder.string();
+        return;
+      }
+    }
   }
   ~TempFolder() {
     std::error_code error;
