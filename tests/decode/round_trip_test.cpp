@@ -1,48 +1,13 @@
 // Pictures our encoder writes come back from our decoder as they went in.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 
-#include "pict/encode/encode_setup.h"
-#include "pict/encode/row_loop.h"
 #include "tests/decode/decode_driver.h"
 #include "tests/decode/picture_builder.h"
+#include "tests/encode/encode_harness.h"
 
 namespace {
-
-Bytes Encode(int16_t colourClass, int16_t bitsPerPixel, uint16_t width, uint16_t height,
-             const Bytes& rows, const Bytes& palette) {
-  MemoryWriter writer;
-  InitWriter(writer);
-  PictCodecBlock& block = writer.block;
-  const uint32_t bits = colourClass == kPictClassDirect ? 24 : static_cast<uint32_t>(bitsPerPixel);
-  block.rowBytes = (bits * width + 7) / 8;
-  block.width = width;
-  block.height = height;
-  block.xRes = 72;
-  block.yRes = 72;
-  block.colourClass = colourClass;
-  block.bitsPerPixel = bitsPerPixel;
-  block.flags = PictFlagPixelsBGR;
-  EXPECT_EQ(PictEncodeQuerySizes(&block), PictStatus::kSuccess);
-  Bytes rowBuffer(static_cast<size_t>(block.rowBytes) * height);
-  Bytes io(block.ioBufferSize < 65535 ? 65535 : block.ioBufferSize);
-  Bytes state(block.stateSize);
-  Bytes paletteBuffer(768);
-  std::memcpy(paletteBuffer.data(), palette.data(), palette.size());
-  block.rowBuffer = rowBuffer.data();
-  block.rowBufferSize = static_cast<uint32_t>(rowBuffer.size());
-  block.ioBuffer = io.data();
-  block.ioBufferSize = static_cast<uint32_t>(io.size());
-  block.stateBuffer = state.data();
-  block.paletteBuffer = paletteBuffer.data();
-  EXPECT_EQ(PictEncodeBegin(&block), PictStatus::kSuccess);
-  std::memcpy(rowBuffer.data(), rows.data(), rows.size());
-  block.rowCount = height;
-  EXPECT_EQ(PictEncodeRows(&block), PictStatus::kSuccess);
-  EXPECT_EQ(PictEncodeEnd(&block), PictStatus::kSuccess);
-  return writer.bytes;
-}
 
 TEST(RoundTrip, EncoderOutputDecodesToTheSameRows) {
   const struct {
@@ -79,7 +44,14 @@ TEST(RoundTrip, EncoderOutputDecodesToTheSameRows) {
     }
     if (c.colourClass == 1) palette = {255, 255, 255, 0, 0, 0};
 
-    const Bytes file = Encode(c.colourClass, c.bitsPerPixel, c.width, c.height, rows, palette);
+    EncoderSpec spec;
+    spec.colourClass = c.colourClass;
+    spec.bitsPerPixel = c.bitsPerPixel;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.ioAtLeast = 65535;
+    const Bytes file = EncodePicture(spec, palette, rows);
+    ASSERT_FALSE(file.empty()) << "encoding failed";
     const DecodeResult result = DecodePicture(file);
     ASSERT_EQ(result.openStatus, PictStatus::kSuccess) << StatusText(result.openStatus);
     ASSERT_EQ(result.rowsStatus, PictStatus::kSuccess) << StatusText(result.rowsStatus);

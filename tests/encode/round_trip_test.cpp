@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,12 @@
 #include "tests/encode/encode_harness.h"
 #include "tests/encode/picture_maker.h"
 #include "tests/support/image_compare.h"
+
+// The two state records keep one size and `picture` at one offset, so that
+// one state size serves either direction.
+static_assert(kPictEncodeStateBytes == kPictDecodeStateBytes, "state records differ in size");
+static_assert(offsetof(PictEncodeState, picture) == offsetof(PictDecodeState, picture),
+              "picture descriptions at different offsets");
 
 namespace {
 
@@ -35,10 +42,6 @@ void ExpectRoundTrip(const TestPicture& p, const std::string& name) {
   EXPECT_EQ(decoded.block.xRes, p.spec.xRes);
   EXPECT_EQ(decoded.block.yRes, p.spec.yRes);
   EXPECT_TRUE(SameImage(RowsAsImage(decoded), p.image));
-}
-
-TEST(RoundTrip, StateRecordsAgree) {
-  EXPECT_EQ(kPictEncodeStateBytes, kPictDecodeStateBytes);
 }
 
 TEST(RoundTrip, EveryKindWidthAndContent) {

@@ -39,7 +39,7 @@ PlatMemory LockedBlock(uint32_t size) {
 // The session's own buffers go; the host's block is unlocked but stays the
 // host's, content and all; a second release finds nothing to do.
 TEST(Session, ReleaseFreesOwnBuffersAndUnlocksTheHostsBlock) {
-  int64_t before = HostLiveMemoryBlocks();
+  const int64_t before = HostLiveMemoryBlocks();
   PlatMemory host = HostMemAlloc(64);
   ASSERT_NE(host, nullptr);
   auto* hostBytes = static_cast<uint8_t*>(HostMemLock(host));
@@ -61,9 +61,7 @@ TEST(Session, ReleaseFreesOwnBuffersAndUnlocksTheHostsBlock) {
   EXPECT_EQ(pluginSession.paletteHandle, nullptr);
   EXPECT_EQ(pluginSession.lockedHostHandle, nullptr);
   EXPECT_EQ(HostMemLockCount(host), 0);
-  if (before >= 0) {
-    EXPECT_EQ(HostLiveMemoryBlocks(), before + 1);  // the host's block only
-  }
+  const int64_t afterFirst = HostLiveMemoryBlocks();
 
   // The host locks its block again: a second release must leave it alone.
   hostBytes = static_cast<uint8_t*>(HostMemLock(host));
@@ -71,23 +69,24 @@ TEST(Session, ReleaseFreesOwnBuffersAndUnlocksTheHostsBlock) {
   EXPECT_EQ(hostBytes[63], 0x3C);
   ReleaseSessionBuffers();
   EXPECT_EQ(HostMemLockCount(host), 1);
-  if (before >= 0) {
-    EXPECT_EQ(HostLiveMemoryBlocks(), before + 1);
-  }
+  const int64_t afterSecond = HostLiveMemoryBlocks();
   HostMemUnlock(host);
   HostMemFree(host);
+
+  if (before < 0) GTEST_SKIP() << "the system does not count movable blocks";
+  EXPECT_EQ(afterFirst, before + 1);  // the host's block only
+  EXPECT_EQ(afterSecond, before + 1);
 }
 
 TEST(Session, ReleaseOfPartHoldingsFreesWhatIsHeld) {
-  int64_t before = HostLiveMemoryBlocks();
+  const int64_t before = HostLiveMemoryBlocks();
   pluginSession.ioHandle = LockedBlock(4096);
   pluginSession.stateHandle = LockedBlock(68);
   ReleaseSessionBuffers();
   EXPECT_EQ(pluginSession.ioHandle, nullptr);
   EXPECT_EQ(pluginSession.stateHandle, nullptr);
-  if (before >= 0) {
-    EXPECT_EQ(HostLiveMemoryBlocks(), before);
-  }
+  if (before < 0) GTEST_SKIP() << "the system does not count movable blocks";
+  EXPECT_EQ(HostLiveMemoryBlocks(), before);
 }
 
 int32_t KELPCT_CALL StopAtOnce(int32_t, int32_t, int32_t) {

@@ -186,9 +186,14 @@ TEST_F(Save, SavesWithoutFileTransferOrStorageAreRefused) {
   EXPECT_EQ(kelSaveImg(file, nullptr), 0);
   TransferDesc noAddress{};
   EXPECT_EQ(kelSaveImg(file, &noAddress), 0);
+  // A block already freed: the lock fails. (An address that never was a
+  // block may pass for a fixed one on Windows, whose lock hands it back.)
+  const PlatMemory freed = HostMemAlloc(8);
+  ASSERT_NE(freed, nullptr);
+  HostMemFree(freed);
   TransferDesc deadHandle{};
   deadHandle.bufferKind = 1;
-  deadHandle.buffer = &rows;  // no movable block: the lock fails
+  deadHandle.buffer = freed;
   EXPECT_EQ(kelSaveImg(file, &deadHandle), 0);
   // The bottom row would lie one byte before the storage.
   EXPECT_EQ(kelSaveDIBImg(file, &transfer, 0x0001FFFF), 0);
