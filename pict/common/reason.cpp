@@ -32,6 +32,8 @@ const char* to_string(PictReason reason) {
       return "picture too large";
     case PictReason::kColourTablesDiffer:
       return "bands with different colour tables: not supported";
+    case PictReason::kNoFont:
+      return "text, and no font to draw it with";
   }
   return "unknown reason";
 }

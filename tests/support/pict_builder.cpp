@@ -1,5 +1,8 @@
 #include "tests/support/pict_builder.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 void Put16(std::vector<uint8_t>& out, uint32_t value) {
@@ -225,4 +228,89 @@ std::vector<uint8_t> PatternRows(const PictureSpec& spec, uint32_t seed) {
     }
   }
   return rows;
+}
+
+DrawingPicture BeginDrawing(uint8_t version, int16_t left, int16_t top, int16_t right,
+                            int16_t bottom, bool clipToFrame) {
+  DrawingPicture p;
+  p.version = version;
+  p.bytes.assign(512, 0);
+  Put16(p.bytes, 0);  // picture size, unused
+  DrawRect(p, left, top, right, bottom);
+  if (version == 1) {
+    p.bytes.push_back(0x11);
+    p.bytes.push_back(0x01);
+  } else {
+    Put16(p.bytes, 0x0011);
+    Put16(p.bytes, 0x02FF);
+    Put16(p.bytes, 0x0C00);
+    Put16(p.bytes, 0xFFFE);
+    Put16(p.bytes, 0);
+    PutFixed(p.bytes, 72);
+    PutFixed(p.bytes, 72);
+    DrawRect(p, left, top, right, bottom);
+    Put32(p.bytes, 0);
+  }
+  if (clipToFrame) {
+    DrawOp(p, 0x0001);
+    DrawWord(p, 10);  // a rectangular region: its size and bounds
+    DrawRect(p, left, top, right, bottom);
+  }
+  return p;
+}
+
+void DrawOp(DrawingPicture& p, uint16_t opcode) {
+  if (p.version == 1) {
+    p.bytes.push_back(static_cast<uint8_t>(opcode));
+    return;
+  }
+  if ((p.bytes.size() - 512) % 2 != 0) p.bytes.push_back(0);
+  Put16(p.bytes, opcode);
+}
+
+void DrawByte(DrawingPicture& p, uint32_t value) {
+  p.bytes.push_back(static_cast<uint8_t>(value));
+}
+void DrawWord(DrawingPicture& p, int32_t value) {
+  Put16(p.bytes, static_cast<uint32_t>(value));
+}
+void DrawLong(DrawingPicture& p, uint32_t value) {
+  Put32(p.bytes, value);
+}
+
+void DrawRect(DrawingPicture& p, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  DrawWord(p, top);
+  DrawWord(p, left);
+  DrawWord(p, bottom);
+  DrawWord(p, right);
+}
+
+void DrawPoint(DrawingPicture& p, int16_t h, int16_t v) {
+  DrawWord(p, v);
+  DrawWord(p, h);
+}
+
+void DrawBytes(DrawingPicture& p, const std::vector<uint8_t>& bytes) {
+  p.bytes.insert(p.bytes.end(), bytes.begin(), bytes.end());
+}
+
+std::vector<uint8_t> EndDrawing(DrawingPicture& p) {
+  DrawOp(p, 0x00FF);
+  return p.bytes;
+}
+
+std::vector<uint8_t> PolygonBytes(const std::vector<std::pair<int16_t, int16_t>>& points) {
+  int16_t left = INT16_MAX, top = INT16_MAX, right = INT16_MIN, bottom = INT16_MIN;
+  for (auto [h, v] : points) {
+    left = std::min(left, h), right = std::max(right, h);
+    top = std::min(top, v), bottom = std::max(bottom, v);
+  }
+  std::vector<uint8_t> out;
+  Put16(out, static_cast<uint32_t>(10 + 4 * points.size()));
+  for (int16_t v : {top, left, bottom, right}) Put16(out, static_cast<uint16_t>(v));
+  for (auto [h, v] : points) {
+    Put16(out, static_cast<uint16_t>(v));
+    Put16(out, static_cast<uint16_t>(h));
+  }
+  return out;
 }

@@ -4,6 +4,7 @@
 // bilevel rows are stored plain, direct rows PackBits-packed as literals.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct PictureSpec {
@@ -47,3 +48,25 @@ std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed);
 // bitmaps and direct pictures); the bytes of a stored row past its pixels
 // are not zero, as a writer may leave them.
 std::vector<uint8_t> PatternRows(const PictureSpec& spec, uint32_t seed);
+
+// Drawing-only pictures written opcode by opcode: a 512-byte preamble, the
+// frame, version 1 or version 2 (with the extended header at 72 dpi), a
+// Clip of the frame when asked for, then what the caller adds, then the
+// end. Version 2 opcodes start at even offsets: DrawOp pads before them.
+struct DrawingPicture {
+  uint8_t version = 2;
+  std::vector<uint8_t> bytes;
+};
+DrawingPicture BeginDrawing(uint8_t version, int16_t left, int16_t top, int16_t right,
+                            int16_t bottom, bool clipToFrame = true);
+void DrawOp(DrawingPicture& picture, uint16_t opcode);  // one byte in version 1
+void DrawByte(DrawingPicture& picture, uint32_t value);
+void DrawWord(DrawingPicture& picture, int32_t value);
+void DrawLong(DrawingPicture& picture, uint32_t value);
+void DrawRect(DrawingPicture& picture, int16_t left, int16_t top, int16_t right, int16_t bottom);
+void DrawPoint(DrawingPicture& picture, int16_t h, int16_t v);  // stored v first
+void DrawBytes(DrawingPicture& picture, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> EndDrawing(DrawingPicture& picture);
+
+// A polygon record of points (h, v) with its bounding box.
+std::vector<uint8_t> PolygonBytes(const std::vector<std::pair<int16_t, int16_t>>& points);
