@@ -1,0 +1,487 @@
+#include "pict/render/render.h"
+
+#include <cstring>
+
+#include "pict/common/big_endian.h"
+#include "pict/common/format.h"
+#include "pict/decode/pixel_opcode.h"
+#include "pict/render/draw_pixmap.h"
+#include "pict/render/map_rows.h"
+#include "pict/render/region.h"
+
+namespace {
+
+constexpr uint16_t kOpOrigin = 0x000C;         // dh, dv: the coordinates move by this much
+constexpr uint16_t kOpOldForeColour = 0x000E;  // 4-byte classic colour number
+constexpr uint16_t kOpOldBackColour = 0x000F;
+constexpr uint32_t kColourBytes = 6;  // three 16-bit components
+constexpr uint32_t kHeaderResH = 4;   // header opcode data: version, reserved, hRes, vRes, rect
+constexpr uint32_t kHeaderResV = 8;
+constexpr uint32_t kHeaderRect = 12;
+constexpr uint16_t kScreenRes = 72;  // dots per inch of a point
+constexpr uint16_t kLargestRes = 0xFFFF;
+constexpr uint32_t kWritersRounding = 7;  // columns an old writer added to a frame
+
+constexpr uint8_t kSourceBilevel = 1;
+constexpr uint8_t kSourceIndexed = 2;
+constexpr uint8_t kSourceDirect = 4;
+
+constexpr PictRgb kBlackRgb{0, 0, 0};
+constexpr PictRgb kWhiteRgb{255, 255, 255};
+
+bool SameRgb(PictRgb a, PictRgb b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+// The eight colours of the classic colour numbers (black 33, white 30, red
+// 205, green 341, blue 409, cyan 273, magenta 137, yellow 69); others are
+// taken as black.
+PictRgb ClassicColour(uint32_t number) {
+  switch (number) {
+    case 30:
+      return kWhiteRgb;
+    case 205:
+      return PictRgb{0xDD, 0x08, 0x06};
+    case 341:
+      return PictRgb{0x00, 0x80, 0x11};
+    case 409:
+      return PictRgb{0x00, 0x00, 0xD4};
+    case 273:
+      return PictRgb{0x02, 0xAB, 0xEA};
+    case 137:
+      return PictRgb{0xF2, 0x08, 0x84};
+    case 69:
+      return PictRgb{0xFC, 0xF3, 0x05};
+    default:
+      return kBlackRgb;
+  }
+}
+
+// a / b > c / d for positive values.
+bool Greater(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  return static_cast<uint64_t>(a) * d > static_cast<uint64_t>(c) * b;
+}
+
+// The drawing state that affects bitmaps and pixel maps.
+struct DrawState {
+  PictRgb fore;
+  PictRgb back;
+  int32_t originH;
+  int32_t originV;
+  bool clipped;
+  PictRegion clip;
+};
+
+// What one pass needs besides the walk: the plan it fills or follows, and
+// for drawing the canvas and the scratch rooms.
+struct Pass {
+  PictRenderPlan* plan;  // planning: filled
+  const PictRenderPlan* follow;
+  PictCanvas* canvas;  // null while planning
+  uint8_t* clipRoom;
+  uint8_t* maskRoom;
+  int32_t* values;
+  uint32_t valueCount;
+  uint8_t* rowRoom;
+  uint32_t rowRoomBytes;
+  uint8_t* planes;   // 768: red, green, blue planes of the map's colour table
+  uint8_t* triples;  // 768: the same as triples
+  uint8_t planPlanes[768];
+};
+
+PictReason TakeClip(Pass* pass, PictByteWindow* w, const PictOpcode& op, DrawState* state) {
+  if (!PictWindowEnsure(w, op.dataBytes)) return PictReason::kTruncated;
+  const uint8_t* bytes = PictWindowHere(*w);
+  if (pass->canvas != nullptr) {
+    if (op.dataBytes > kPictRenderRegionRoom) return PictReason::kDamagedOpcodes;
+    std::memcpy(pass->clipRoom, bytes, op.dataBytes);
+    bytes = pass->clipRoom;
+  }
+  PictRegion region;
+  if (!PictRegionParse(bytes, op.dataBytes, &region)) return PictReason::kDamagedOpcodes;
+  if (pass->plan != nullptr && region.maxPoints > pass->plan->clipPoints) {
+    pass->plan->clipPoints = region.maxPoints;
+  }
+  state->clipped = true;
+  state->clip = region;
+  return PictReason::kNone;
+}
+
+PictReason TakeFixed(PictByteWindow* w, const PictOpcode& op, DrawState* state) {
+  switch (op.opcode) {
+    case kOpForeColour:
+    case kOpBackColour: {
+      if (!PictWindowEnsure(w, kColourBytes)) return PictReason::kTruncated;
+      const uint8_t* p = PictWindowHere(*w);
+      const PictRgb colour{p[0], p[2], p[4]};  // high bytes of 16-bit components
+      (op.opcode == kOpForeColour ? state->fore : state->back) = colour;
+      break;
+    }
+    case kOpOldForeColour:
+    case kOpOldBackColour: {
+      if (!PictWindowEnsure(w, 4)) return PictReason::kTruncated;
+      const uint8_t* p = PictWindowHere(*w);
+      const uint32_t number = (static_cast<uint32_t>(ReadBE16(p)) << 16) | ReadBE16(p + 2);
+      (op.opcode == kOpOldForeColour ? state->fore : state->back) = ClassicColour(number);
+      break;
+    }
+    case kOpOrigin: {
+      if (!PictWindowEnsure(w, 4)) return PictReason::kTruncated;
+      const uint8_t* p = PictWindowHere(*w);
+      state->originH += static_cast<int16_t>(ReadBE16(p));
+      state->originV += static_cast<int16_t>(ReadBE16(p + 2));
+      break;
+    }
+    default:
+      break;
+  }
+  return PictReason::kNone;
+}
+
+// The plan's view of one map: its kind of source, colours and resolution.
+void PlanMap(PictRenderPlan* plan, const PictPixelOpcode& record, const PictMapRows& rows,
+             const DrawState& state, const uint8_t* planes, uint32_t maskPoints) {
+  ++plan->pixelOpcodes;
+  if (maskPoints > plan->maskPoints) plan->maskPoints = maskPoints;
+  if (rows.scratchBytes > plan->rowScratch) plan->rowScratch = rows.scratchBytes;
+  if (rows.depth == 1) {
+    plan->sources |= kSourceBilevel;
+    if (!SameRgb(state.fore, kBlackRgb) || !SameRgb(state.back, kWhiteRgb)) {
+      plan->colouredBits = true;
+    }
+  } else if (rows.depth == 24) {
+    plan->sources |= kSourceDirect;
+  } else {
+    const uint32_t entries = record.colourEntries;
+    uint8_t triples[768] = {};
+    for (uint32_t i = 0; i < entries; ++i) {
+      triples[3 * i] = planes[i];
+      triples[3 * i + 1] = planes[256 + i];
+      triples[3 * i + 2] = planes[512 + i];
+    }
+    if ((plan->sources & kSourceIndexed) == 0) {
+      std::memcpy(plan->palette, triples, sizeof triples);
+      plan->paletteEntries = static_cast<uint16_t>(entries);
+    } else if (entries != plan->paletteEntries ||
+               std::memcmp(plan->palette, triples, 3 * entries) != 0) {
+      plan->tablesDiffer = true;
+    }
+    plan->sources |= kSourceIndexed;
+    if (rows.depth > plan->indexedDepth) plan->indexedDepth = rows.depth;
+    const PictModeOperation op = PictOperationOfMode(record.mode);
+    if (!op.transparent && (op.operation != kPictOpCopy || op.invert)) plan->indexedModes = true;
+  }
+  // Resolution: source pixels per destination point, the largest kept.
+  const int32_t sw = PictRectWidth(record.source);
+  const int32_t sh = PictRectHeight(record.source);
+  const int32_t dw = PictRectWidth(record.destination);
+  const int32_t dh = PictRectHeight(record.destination);
+  if (sw > 0 && sh > 0 && dw > 0 && dh > 0) {
+    const auto usw = static_cast<uint32_t>(sw);
+    const auto ush = static_cast<uint32_t>(sh);
+    const auto udw = static_cast<uint32_t>(dw);
+    const auto udh = static_cast<uint32_t>(dh);
+    if (Greater(usw, udw, plan->xNum, plan->xDen)) {
+      plan->xNum = usw;
+      plan->xDen = udw;
+    }
+    if (Greater(ush, udh, plan->yNum, plan->yDen)) {
+      plan->yNum = ush;
+      plan->yDen = udh;
+    }
+  }
+}
+
+PictReason PixelOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, uint8_t version,
+                       const DrawState& state, PictRect* firstDestination) {
+  // Hold the record and its mask region in the window together, so that
+  // the mask is still there once the record has been read past it.
+  PictWindowEnsure(w, w->capacity < kPictRenderWindowBytes ? w->capacity : kPictRenderWindowBytes);
+  uint8_t* planes = pass->canvas != nullptr ? pass->planes : pass->planPlanes;
+  PictColourPlanes colourPlanes{planes, planes + 256, planes + 512};
+  PictPixelOpcode record;
+  PictReason r = PictParsePixelOpcode(w, op, version, &colourPlanes, &record);
+  if (r != PictReason::kNone) return r;
+  if (firstDestination != nullptr) *firstDestination = record.destination;
+
+  PictRegion mask{};
+  if (record.masked) {
+    const uint32_t base = w->base;
+    if (record.maskOffset < base || record.maskOffset - base + record.maskBytes > w->held) {
+      return PictReason::kTooLarge;  // a window too small to hold the record and its mask
+    }
+    const uint8_t* bytes = w->data + (record.maskOffset - base);
+    if (pass->canvas != nullptr) {
+      std::memcpy(pass->maskRoom, bytes, record.maskBytes);
+      bytes = pass->maskRoom;
+    }
+    if (!PictRegionParse(bytes, record.maskBytes, &mask)) return PictReason::kDamagedOpcodes;
+  }
+  PictMapRows rows;
+  r = PictMapRowsSetUpAt(record, w, version, &rows);
+  if (r != PictReason::kNone) return r;
+  const int32_t height = PictRectHeight(record.bounds);
+
+  if (pass->canvas == nullptr) {
+    PlanMap(pass->plan, record, rows, state, planes, record.masked ? mask.maxPoints : 0);
+    for (int32_t y = 0; y < height; ++y) {
+      if ((r = PictMapRowSkip(rows, w)) != PictReason::kNone) return r;
+    }
+    return PictReason::kNone;
+  }
+
+  if (rows.scratchBytes > pass->rowRoomBytes) return PictReason::kTooLarge;
+  for (uint32_t i = 0; i < 256; ++i) {
+    pass->triples[3 * i] = planes[i];
+    pass->triples[3 * i + 1] = planes[256 + i];
+    pass->triples[3 * i + 2] = planes[512 + i];
+  }
+  // The origin moves what the picture's coordinates mean: a view of the
+  // canvas whose frame moved with it.
+  PictCanvas view = *pass->canvas;
+  const int64_t top = static_cast<int64_t>(view.frame.top) + state.originV;
+  const int64_t left = static_cast<int64_t>(view.frame.left) + state.originH;
+  const int64_t bottom = static_cast<int64_t>(view.frame.bottom) + state.originV;
+  const int64_t right = static_cast<int64_t>(view.frame.right) + state.originH;
+  const bool viewable =
+      top >= INT16_MIN && left >= INT16_MIN && bottom <= INT16_MAX && right <= INT16_MAX;
+  PictPixmapDraw draw;
+  bool drawing = false;
+  if (viewable) {
+    view.frame = PictRect{static_cast<int16_t>(top), static_cast<int16_t>(left),
+                          static_cast<int16_t>(bottom), static_cast<int16_t>(right)};
+    PictPixmapSource source{};
+    source.depth = rows.depth;
+    source.palette = pass->triples;
+    source.bounds = record.bounds;
+    source.source = record.source;
+    source.destination = record.destination;
+    source.mode = record.mode;
+    source.fore = state.fore;
+    source.back = state.back;
+    source.mask = record.masked ? &mask : nullptr;
+    source.clip = state.clipped ? &state.clip : nullptr;
+    drawing = PictPixmapDrawStart(&draw, &view, &source, pass->values, pass->valueCount);
+    if (!drawing) return PictReason::kTooLarge;
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = nullptr;
+    if ((r = PictMapRowRead(rows, w, pass->rowRoom, &row)) != PictReason::kNone) return r;
+    if (drawing) PictPixmapDrawRow(&draw, record.bounds.top + y, row, rows.outBytes);
+  }
+  return PictReason::kNone;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// An extended header (version -2) gives the frame as a rectangle of pixels
+// at its resolution; in points, it takes the place of the frame at the
+// picture's start, which some writers leave wrong.
+void TakeExtendedFrame(const uint8_t* data, PictRenderPlan* plan) {
+  if (ReadBE16(data) != kPictExtendedHeader) return;
+  const int64_t hRes = ReadBE32(data + kHeaderResH) & 0xFFFFu;
+  const int64_t vRes = ReadBE32(data + kHeaderResV) & 0xFFFFu;
+  const PictRect rect = PictReadRect(data + kHeaderRect);
+  if (hRes == 0 || vRes == 0 || PictRectWidth(rect) <= 0 || PictRectHeight(rect) <= 0) return;
+  const int64_t top = FloorDiv(rect.top * int64_t{kScreenRes}, vRes);
+  const int64_t left = FloorDiv(rect.left * int64_t{kScreenRes}, hRes);
+  const int64_t bottom = -FloorDiv(-rect.bottom * int64_t{kScreenRes}, vRes);
+  const int64_t right = -FloorDiv(-rect.right * int64_t{kScreenRes}, hRes);
+  if (bottom <= top || right <= left) return;
+  plan->frame = PictRect{static_cast<int16_t>(top), static_cast<int16_t>(left),
+                         static_cast<int16_t>(bottom), static_cast<int16_t>(right)};
+  plan->extendedFrame = true;
+}
+
+// Everything one pass does from the size word to the end of the picture.
+PictReason Walk(Pass* pass, PictByteWindow* w, uint32_t start, PictRect* firstDestination) {
+  if (PictWindowOffset(*w) < start && !PictWindowSkip(w, start - PictWindowOffset(*w))) {
+    return PictReason::kTruncated;
+  }
+  PictWalk walk;
+  PictReason r = PictWalkBegin(&walk, w, start);
+  if (r != PictReason::kNone) return r;
+  PictRenderPlan* plan = pass->plan;
+  if (plan != nullptr) {
+    plan->frame = walk.frame;
+  }
+  DrawState state{kBlackRgb, kWhiteRgb, 0, 0, false, PictRegion{}};
+  for (;;) {
+    PictOpcode op;
+    if ((r = PictWalkNext(&walk, &op)) != PictReason::kNone) return r;
+    switch (op.info.data) {
+      case PictOpData::kEnd:
+        return PictReason::kNone;
+      case PictOpData::kPixels:
+        r = PixelOpcode(pass, w, op, walk.version, state,
+                        plan != nullptr && plan->pixelOpcodes == 0 ? firstDestination : nullptr);
+        if (r != PictReason::kNone) return r;
+        continue;  // the rows were read: nothing to skip
+      case PictOpData::kRegion:
+        if (op.opcode == kOpClipRegion &&
+            (r = TakeClip(pass, w, op, &state)) != PictReason::kNone) {
+          return r;
+        }
+        break;
+      case PictOpData::kFixed:
+        if ((r = TakeFixed(w, op, &state)) != PictReason::kNone) return r;
+        break;
+      case PictOpData::kHeader:
+        if (plan != nullptr) {
+          if (!PictWindowEnsure(w, op.dataBytes)) return PictReason::kTruncated;
+          TakeExtendedFrame(PictWindowHere(*w), plan);
+        }
+        break;
+      case PictOpData::kLongLength:
+        if (op.opcode == kOpCompressedQuickTime || op.opcode == kOpUncompressedQuickTime) {
+          return PictReason::kQuickTimeOther;
+        }
+        break;
+      default:
+        break;
+    }
+    if ((r = PictWalkSkip(&walk, op)) != PictReason::kNone) return r;
+  }
+}
+
+uint16_t Resolution(uint32_t frameRes, uint32_t num, uint32_t den) {
+  const uint64_t res = (static_cast<uint64_t>(frameRes) * num + den / 2) / den;
+  return res > kLargestRes ? kLargestRes : static_cast<uint16_t>(res);
+}
+
+// The colour form of the canvas from the sources the plan saw.
+void ChooseFormat(PictRenderPlan* plan) {
+  if (plan->sources == kSourceBilevel && !plan->colouredBits) {
+    plan->format = kPictCanvasBilevel;
+    plan->depth = 1;
+    return;
+  }
+  if (plan->sources == kSourceIndexed && !plan->tablesDiffer && !plan->indexedModes) {
+    uint32_t white = plan->paletteEntries;
+    for (uint32_t i = 0; i < plan->paletteEntries; ++i) {
+      const uint8_t* e = plan->palette + 3 * i;
+      if (e[0] == 255 && e[1] == 255 && e[2] == 255) {
+        white = i;
+        break;
+      }
+    }
+    if (white < 256) {
+      if (white == plan->paletteEntries) {
+        // The frame's white needs an entry of its own.
+        std::memset(plan->palette + 3 * white, 255, 3);
+        ++plan->paletteEntries;
+      }
+      plan->format = kPictCanvasIndexed;
+      plan->whiteIndex = static_cast<uint8_t>(white);
+      plan->depth = plan->indexedDepth <= 4 && plan->paletteEntries <= 16 ? 4 : 8;
+      return;
+    }
+  }
+  plan->format = kPictCanvasRgb;
+  plan->depth = 24;
+}
+
+}  // namespace
+
+PictReason PictPlanPicture(PictByteWindow* window, uint32_t start, PictRenderPlan* plan) {
+  *plan = PictRenderPlan{};
+  plan->xNum = plan->xDen = plan->yNum = plan->yDen = 1;
+  Pass pass{};
+  pass.plan = plan;
+  PictRect first{0, 0, 0, 0};
+  plan->reason = Walk(&pass, window, start, &first);
+  if (plan->reason != PictReason::kNone) return plan->reason;
+  if (plan->pixelOpcodes == 0) return plan->reason = PictReason::kNoPixels;
+
+  PictRect& frame = plan->frame;
+  if (plan->pixelOpcodes == 1 && first.top == frame.top && first.left == frame.left &&
+      first.bottom == frame.bottom && first.right < frame.right &&
+      static_cast<uint32_t>(frame.right - first.right) <= kWritersRounding) {
+    frame.right = first.right;
+  }
+  const int32_t fw = PictRectWidth(frame);
+  const int32_t fh = PictRectHeight(frame);
+  if (fw <= 0 || fh <= 0) return plan->reason = PictReason::kBadGeometry;
+  const uint64_t width = (static_cast<uint64_t>(fw) * plan->xNum + plan->xDen - 1) / plan->xDen;
+  const uint64_t height = (static_cast<uint64_t>(fh) * plan->yNum + plan->yDen - 1) / plan->yDen;
+  ChooseFormat(plan);
+  if (width > static_cast<uint64_t>(kPictCanvasMaxSide) ||
+      height > static_cast<uint64_t>(kPictCanvasMaxSide)) {
+    return plan->reason = PictReason::kTooLarge;
+  }
+  plan->width = static_cast<int32_t>(width);
+  plan->height = static_cast<int32_t>(height);
+  if (!PictCanvasBytes(plan->format, plan->width, plan->height, &plan->canvasBytes)) {
+    return plan->reason = PictReason::kTooLarge;
+  }
+  plan->xRes = Resolution(kScreenRes, plan->xNum, plan->xDen);
+  plan->yRes = Resolution(kScreenRes, plan->yNum, plan->yDen);
+
+  PictRegion clip{nullptr, 0, PictRect{0, 0, 0, 0}, plan->clipPoints < 2 ? 2 : plan->clipPoints};
+  PictRegion mask{nullptr, 0, PictRect{0, 0, 0, 0}, plan->maskPoints < 2 ? 2 : plan->maskPoints};
+  PictPixmapSource sizes{};
+  sizes.clip = &clip;
+  sizes.mask = &mask;
+  const uint64_t scratch = 4ull * PictPixmapDrawScratch(sizes) + 2ull * kPictRenderRegionRoom +
+                           2ull * 768 + plan->rowScratch;
+  if (scratch > UINT32_MAX / 2) return plan->reason = PictReason::kTooLarge;
+  plan->scratchBytes = static_cast<uint32_t>(scratch);
+  return plan->reason;
+}
+
+bool PictCanvasFromPlan(const PictRenderPlan& plan, uint8_t* pixels, const uint8_t* palette,
+                        PictCanvas* canvas) {
+  if (plan.reason != PictReason::kNone) return false;
+  *canvas = PictCanvas{};
+  canvas->pixels = pixels;
+  canvas->format = plan.format;
+  canvas->width = plan.width;
+  canvas->height = plan.height;
+  canvas->frame = plan.frame;
+  canvas->xNum = plan.xNum;
+  canvas->xDen = plan.xDen;
+  canvas->yNum = plan.yNum;
+  canvas->yDen = plan.yDen;
+  if (plan.format == kPictCanvasIndexed) {
+    canvas->palette = palette;
+    canvas->paletteEntries = plan.paletteEntries;
+    canvas->whiteIndex = plan.whiteIndex;
+  }
+  return PictCanvasInit(canvas, plan.canvasBytes);
+}
+
+PictReason PictRenderPicture(PictByteWindow* window, uint32_t start, const PictRenderPlan* plan,
+                             PictCanvas* canvas, uint8_t* scratch, uint32_t scratchBytes) {
+  if (plan == nullptr || plan->reason != PictReason::kNone || canvas == nullptr ||
+      scratch == nullptr || scratchBytes < plan->scratchBytes ||
+      (reinterpret_cast<uintptr_t>(scratch) & 3u) != 0) {
+    return PictReason::kBadGeometry;
+  }
+  Pass pass{};
+  pass.follow = plan;
+  pass.canvas = canvas;
+  // Values first (aligned), then the two region rooms, planes and triples,
+  // and the rows.
+  PictRegion clip{nullptr, 0, PictRect{0, 0, 0, 0}, plan->clipPoints < 2 ? 2 : plan->clipPoints};
+  PictRegion mask{nullptr, 0, PictRect{0, 0, 0, 0}, plan->maskPoints < 2 ? 2 : plan->maskPoints};
+  PictPixmapSource sizes{};
+  sizes.clip = &clip;
+  sizes.mask = &mask;
+  pass.valueCount = PictPixmapDrawScratch(sizes);
+  pass.values = reinterpret_cast<int32_t*>(scratch);
+  uint8_t* next = scratch + 4ull * pass.valueCount;
+  pass.clipRoom = next;
+  next += kPictRenderRegionRoom;
+  pass.maskRoom = next;
+  next += kPictRenderRegionRoom;
+  pass.planes = next;
+  next += 768;
+  pass.triples = next;
+  next += 768;
+  pass.rowRoom = next;
+  pass.rowRoomBytes = plan->rowScratch;
+  return Walk(&pass, window, start, nullptr);
+}
