@@ -94,7 +94,14 @@ std::string DefaultPluginFile() {
   const size_t slash = self.find_last_of('/');
 #endif
   if (slash == std::string::npos) return PCTCONV_PLUGIN_FILE;
-  return self.substr(0, slash + 1) + PCTCONV_PLUGIN_FILE;
+  const std::string beside = self.substr(0, slash + 1) + PCTCONV_PLUGIN_FILE;
+#if !defined(_WIN32)
+  // Installed, the library sits in the library folder next to the program's.
+  if (access(beside.c_str(), F_OK) != 0) {
+    return self.substr(0, slash + 1) + PCTCONV_INSTALLED_LIBDIR "/" PCTCONV_PLUGIN_FILE;
+  }
+#endif
+  return beside;
 }
 
 bool LoadPlugin(const std::string& file, PluginLibrary& library, std::string& error) {

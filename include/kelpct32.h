@@ -33,11 +33,39 @@
 extern "C" {
 #endif
 
-/* A small-integer file handle of the kind _lread and _lwrite take; -1 means
- * no file. */
+/* A small-integer file handle of the kind _lread and _lwrite take (natively
+ * a POSIX file descriptor); -1 means no file. */
 typedef int32_t KelFile;
 /* A logical palette handle (HPALETTE). */
 typedef void* KelPalette;
+
+/* ImageHeader.typeCode and ImageInfo.typeCode. */
+enum {
+  KEL_TYPE_BILEVEL = 0,  /* 1 bit per pixel, two-entry palette */
+  KEL_TYPE_DIRECT24 = 1, /* 24 bits per pixel, blue, green, red; no palette */
+  KEL_TYPE_INDEXED4 = 2, /* 4 bits per pixel, 16-entry palette */
+  KEL_TYPE_INDEXED8 = 3  /* 8 bits per pixel, 256-entry palette */
+};
+
+/* ImageHeader.readerTag after a successful kelReadHeader. */
+enum { KEL_READER_TAG = 6 };
+
+/* TransferDesc.bufferKind. */
+enum {
+  KEL_BUFFER_ADDRESS = 0,              /* buffer is the storage's address */
+  KEL_BUFFER_HANDLE = 1,               /* buffer is a movable memory block the host owns */
+  KEL_BUFFER_ADDRESS_WITH_PROGRESS = 2 /* an address, and progress is reported whatever the size */
+};
+
+/* TransferDesc.storageKind. */
+enum {
+  KEL_STORAGE_MEMORY = 0,  /* rows at the buffer */
+  KEL_STORAGE_MAPPING = 1, /* rows through views of the file mapping storageHandle */
+  KEL_STORAGE_FILE = 2     /* rows in the kernel file storageHandle (any other value too) */
+};
+
+/* Transfers of more bytes than this report progress. */
+enum { KEL_PROGRESS_THRESHOLD_BYTES = 786432 };
 
 /* The host's picture header. kelReadHeader fills the fields marked R;
  * kelSaveHeader reads those marked S. Unnamed fields are left alone. */
