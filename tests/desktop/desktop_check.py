@@ -289,11 +289,17 @@ def view_once(args, work, last):
     os.close(read_fd)
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", NO_AT_BRIDGE="1")
     viewer = None
+    shot = work / "screen.ppm"
     try:
+        # The server takes connections once a screenshot of it can be had.
+        for _ in range(20):
+            if subprocess.run(["import", "-display", display, "-window", "root", str(shot)],
+                              capture_output=True).returncode == 0:
+                break
+            time.sleep(0.25)
         command = [args.viewer, str(source)]
         log = open(work / "viewer.log", "w")
         viewer = subprocess.Popen(command, env=env, stdout=log, stderr=log)
-        shot = work / "screen.ppm"
         found = None
         deadline = time.monotonic() + 30
         while found is None and time.monotonic() < deadline and viewer.poll() is None:
@@ -306,6 +312,7 @@ def view_once(args, work, last):
         subprocess.run([IMAGEMAGICK, str(shot), str(png)], capture_output=True)
         log_text = (work / "viewer.log").read_text()
         if found is None and not last and "display" in log_text:
+            time.sleep(1)
             return False
         if found is None:
             ended = "" if viewer.poll() is None else f", it ended with status {viewer.returncode}"
@@ -318,8 +325,12 @@ def view_once(args, work, last):
         if viewer is not None:
             viewer.kill()
             viewer.wait()
-        xvfb.kill()
-        xvfb.wait()
+        xvfb.terminate()  # lets it remove its socket
+        try:
+            xvfb.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            xvfb.kill()
+            xvfb.wait()
 
 
 def main():
