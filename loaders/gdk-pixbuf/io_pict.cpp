@@ -1,15 +1,15 @@
 // gdk-pixbuf loader for PICT pictures, over the plug-in's reader and writer.
 //
-// Incremental loading spools the pieces it is given into a temporary file
-// and decodes at stop_load, handing the rows on portion by portion as they
-// are decoded. The plug-in pulls its bytes through a read procedure that
-// takes a short read as the end of the file, so it cannot start before the
-// last piece has arrived; a temporary file keeps memory to one portion of
-// rows and the pixbuf itself, never the whole file.
+// Loading from a file reads it in place. Incremental loading spools the pieces it is given into a
+// temporary file and decodes at stop_load, handing the rows on portion by portion as they are
+// decoded. The plug-in pulls its bytes through a read procedure that takes a short read as the end
+// of the file, so it cannot start before the last piece has arrived; a temporary file keeps memory
+// to one portion of rows and the pixbuf itself, never the whole file.
 #define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 #undef GDK_PIXBUF_ENABLE_BACKEND
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,34 +115,87 @@ bool TakeRows(void* context, uint32_t firstRow, uint32_t count, const uint8_t* r
   return true;
 }
 
-gboolean StopLoad(gpointer context, GError** error) {
-  auto* c = static_cast<LoadContext*>(context);
+// Decodes the file at `path` into c->pixbuf, answering the framework's way.
+gboolean DecodeFile(LoadContext* c, const char* path, GError** error) {
+  const RgbRowSink sink{c, &BeginRows, &TakeRows};
+  const LoaderError result = ReadPictureFile(path, sink);
+  if (result == LoaderError::kNone) return TRUE;
+  if (c->noMemory || result == LoaderError::kNoMemory) {
+    SetError(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, LoaderErrorText(LoaderError::kNoMemory));
+    return FALSE;
+  }
+  // The size function asked for no pixels: nothing to report.
+  if (result == LoaderError::kStopped && c->pixbuf == nullptr) return TRUE;
+  const int code = result == LoaderError::kTooLarge ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY
+                                                    : GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
+  SetError(error, code, LoaderErrorText(result));
+  return FALSE;
+}
+
+// Closes the spool and decodes it.
+gboolean DecodeSpool(LoadContext* c, GError** error) {
   const bool closed = close(c->spool) == 0;
   c->spool = -1;
-  gboolean ok = FALSE;
   if (!closed) {
     SetError(error, GDK_PIXBUF_ERROR_FAILED, "cannot keep the picture's data in a temporary file");
-  } else if (c->bytes == 0) {
-    SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "the file is empty");
-  } else {
-    const RgbRowSink sink{c, &BeginRows, &TakeRows};
-    const LoaderError result = ReadPictureFile(c->spoolPath, sink);
-    if (result == LoaderError::kNone) {
-      ok = TRUE;
-    } else if (c->noMemory || result == LoaderError::kNoMemory) {
-      SetError(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
-               LoaderErrorText(LoaderError::kNoMemory));
-    } else if (result == LoaderError::kStopped && c->pixbuf == nullptr) {
-      // The size function asked for no pixels: nothing to report.
-      ok = TRUE;
-    } else {
-      const int code = result == LoaderError::kTooLarge ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY
-                                                        : GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
-      SetError(error, code, LoaderErrorText(result));
-    }
+    return FALSE;
   }
+  if (c->bytes == 0) {
+    SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "the file is empty");
+    return FALSE;
+  }
+  return DecodeFile(c, c->spoolPath, error);
+}
+
+gboolean StopLoad(gpointer context, GError** error) {
+  auto* c = static_cast<LoadContext*>(context);
+  const gboolean ok = DecodeSpool(c, error);
   FreeContext(c);
   return ok;
+}
+
+// Loading from an open file. A regular file is read in place through its
+// descriptor's name, which opens the same file afresh; anything else (a
+// pipe) is spooled like pushed pieces.
+GdkPixbuf* Load(FILE* file, GError** error) {
+  struct stat info;
+  const int fd = fileno(file);
+  gchar* path = g_strdup_printf("/proc/self/fd/%d", fd);
+  const bool inPlace =
+      fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && access(path, R_OK) == 0;
+  LoadContext* c = nullptr;
+  gboolean ok = FALSE;
+  if (inPlace) {
+    c = g_new0(LoadContext, 1);
+    c->spool = -1;
+    if (info.st_size == 0) {
+      SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "the file is empty");
+    } else {
+      ok = DecodeFile(c, path, error);
+    }
+  } else {
+    c = static_cast<LoadContext*>(BeginLoad(nullptr, nullptr, nullptr, nullptr, error));
+    if (c != nullptr) {
+      std::vector<guchar> piece(65536);
+      ok = TRUE;
+      size_t got = 0;
+      while (ok && (got = fread(piece.data(), 1, piece.size(), file)) > 0) {
+        ok = LoadIncrement(c, piece.data(), static_cast<guint>(got), error);
+      }
+      if (ok && ferror(file)) {
+        SetError(error, GDK_PIXBUF_ERROR_FAILED, "cannot read the file");
+        ok = FALSE;
+      }
+      if (ok) ok = DecodeSpool(c, error);
+    }
+  }
+  g_free(path);
+  GdkPixbuf* pixbuf = nullptr;
+  if (c != nullptr) {
+    if (ok && c->pixbuf != nullptr) pixbuf = static_cast<GdkPixbuf*>(g_object_ref(c->pixbuf));
+    FreeContext(c);
+  }
+  return pixbuf;
 }
 
 // Saving: the plug-in writes into a temporary file, which is then handed to
@@ -224,6 +277,7 @@ Signature MakeSignature(size_t offset, const char* bytes, const char* mask) {
 extern "C" {
 
 G_MODULE_EXPORT void fill_vtable(GdkPixbufModule* module) {
+  module->load = Load;
   module->begin_load = BeginLoad;
   module->stop_load = StopLoad;
   module->load_increment = LoadIncrement;
