@@ -153,7 +153,11 @@ def check_fixtures(args, work):
             fail(f"{picture.name}: gdk-pixbuf pixels differ from pctconv's decode")
         if sum(h for _, h in rows_seen) != want[1] or rows_seen[0][0] != 0:
             fail(f"{picture.name}: rows reported {rows_seen[:4]}... for {want[1]} rows")
-        if not matches_reference(picture, want):
+        # The pixel-map pictures at the top must match their references; the
+        # drawings and older pictures in the folders below are checked against
+        # theirs by the renderer's own tests, and here against pctconv.
+        top_level = picture.parent.resolve() == pathlib.Path(args.fixtures).resolve()
+        if top_level and not matches_reference(picture, want):
             fail(f"{picture.name}: pixels differ from the reference")
         qt_ppm = qt_dump / (picture.stem + ".ppm")
         if ": ok " not in qt_line or not qt_ppm.exists() or read_ppm(qt_ppm) != want:
