@@ -45,7 +45,9 @@ type="$(gio info -a standard::content-type "$work/no-name" | sed -n 's/.*content
 # Applications find everything where the system keeps it.
 env -u GDK_PIXBUF_MODULE_FILE -u QT_PLUGIN_PATH -u XDG_DATA_DIRS QT_QPA_PLATFORM=offscreen \
   /usr/bin/python3 "$here/desktop_check.py" fixtures --pctconv /usr/bin/pctconv \
-  --qt-tool "$build/bin/qt_image_tool" --fixtures "$source_dir/tests/data/fixtures" --work "$work/fixtures"
+  --qt-tool "$build/bin/qt_image_tool" --fixtures "$source_dir/tests/data/fixtures" \
+  --also "$source_dir/tests/data/legacy" --also "$source_dir/tests/data/drawing" \
+  --also "$source_dir/tests/data/quicktime" --work "$work/fixtures"
 env -u GDK_PIXBUF_MODULE_FILE -u XDG_DATA_DIRS \
   /usr/bin/python3 "$here/desktop_check.py" thumbnail --fixtures "$source_dir/tests/data/fixtures" \
   --work "$work/thumbnail"

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The desktop loaders as applications use them.
 
-  desktop_check.py fixtures --pctconv P --qt-tool Q --fixtures DIR --work DIR
+  desktop_check.py fixtures --pctconv P --qt-tool Q --fixtures DIR [--also DIR]... --work DIR
       every picture through gdk-pixbuf (this process, by file and in small
-      pieces) and through Qt (Q), against pctconv's decode and the reference
-      pixels; damaged pictures refused by both
+      pieces) and through Qt (Q), against pctconv's decode, and those at the
+      top of --fixtures against their reference pixels; damaged pictures
+      refused by both
   desktop_check.py save --pctconv P --qt-tool Q --fixtures DIR --work DIR
       gdk_pixbuf_save(..., "pict") and QImageWriter, read back by pctconv
       and ImageMagick
@@ -120,6 +121,8 @@ def matches_reference(picture, rgb):
 
 def check_fixtures(args, work):
     pictures = sorted(pathlib.Path(args.fixtures).rglob("*.pct"))
+    for folder in args.also or []:
+        pictures += sorted(pathlib.Path(folder).rglob("*.pct"))
     if not pictures:
         fail("no pictures in " + args.fixtures)
     qt_dump = work / "qt"
@@ -343,7 +346,8 @@ def main():
     parser.add_argument("--pctconv")
     parser.add_argument("--qt-tool")
     parser.add_argument("--viewer")
-    parser.add_argument("--fixtures", required=True)
+    parser.add_argument("--fixtures", required=True, help="pictures with their references")
+    parser.add_argument("--also", action="append", help="more pictures, read as pctconv reads them")
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     work = pathlib.Path(args.work)
