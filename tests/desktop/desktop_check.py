@@ -154,6 +154,10 @@ def check_fixtures(args, work):
             continue
         if by_file != want or in_pieces != want:
             fail(f"{picture.name}: gdk-pixbuf pixels differ from pctconv's decode")
+        # What file managers ask first: the format and size alone.
+        info, width, height = GdkPixbuf.Pixbuf.get_file_info(str(picture))
+        if info is None or info.get_name() != "pict" or (width, height) != want[:2]:
+            fail(f"{picture.name}: file information {info and info.get_name()} {width}x{height}")
         if sum(h for _, h in rows_seen) != want[1] or rows_seen[0][0] != 0:
             fail(f"{picture.name}: rows reported {rows_seen[:4]}... for {want[1]} rows")
         # The pixel-map pictures at the top must match their references; the
@@ -199,10 +203,16 @@ def read_back(args, picture, work):
     return ours, (read_ppm(ppm) if theirs.returncode == 0 else None)
 
 
+def pixbuf_of(rgb):
+    width, height, data = rgb
+    return GdkPixbuf.Pixbuf.new_from_bytes(GLib.Bytes.new(data), GdkPixbuf.Colorspace.RGB, False,
+                                           8, width, height, width * 3)
+
+
 def check_save(args, work):
-    source = pathlib.Path(args.fixtures) / "im-d32-37x23.pct"
-    pixbuf = GdkPixbuf.Pixbuf.new_from_file(str(source))
-    want = rgb_of(pixbuf)
+    # The pixels to save come from the reference, not from our loader.
+    want = read_ppm(pathlib.Path(args.fixtures) / "im-d32-37x23.ref.ppm")
+    pixbuf = pixbuf_of(want)
     saved = work / "saved-gdk.pct"
     pixbuf.savev(str(saved), "pict", [], [])
     with_alpha = work / "saved-gdk-alpha.pct"
@@ -249,7 +259,7 @@ def check_thumbnail(args, work):
         fail("gdk-pixbuf-thumbnailer: " + run.stderr)
         return
     thumb = GdkPixbuf.Pixbuf.new_from_file(str(out))
-    full = GdkPixbuf.Pixbuf.new_from_file(str(source))
+    full = pixbuf_of(read_ppm(source.with_suffix(".ref.ppm")))
     expected = full.scale_simple(thumb.get_width(), thumb.get_height(),
                                  GdkPixbuf.InterpType.BILINEAR)
     if max(thumb.get_width(), thumb.get_height()) != 64:
@@ -286,7 +296,7 @@ def check_viewer(args, work):
 
 def view_once(args, work, last):
     source = pathlib.Path(args.fixtures) / "im-d32-320x240.pct"
-    picture = load_by_file(source)
+    picture = read_ppm(source.with_suffix(".ref.ppm"))
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
                              "-nolisten", "tcp"], pass_fds=[write_fd],

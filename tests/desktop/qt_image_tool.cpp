@@ -22,6 +22,7 @@ int Read(const QStringList& files, const QString& dump) {
     const QByteArray name = path.toLocal8Bit();
     QImageReader byName(path);
     byName.setDecideFormatFromContent(true);
+    const QSize announced = byName.size();  // from the header, before the read
     const QImage fromFile = byName.read();
     QFile file(path);
     QByteArray bytes;
@@ -31,9 +32,10 @@ int Read(const QStringList& files, const QString& dump) {
     QImageReader fromDevice(&buffer, "pict");
     const QImage fromBuffer = fromDevice.read();
     if (!fromFile.isNull() && !fromBuffer.isNull()) {
-      const bool same = fromFile == fromBuffer && QImageReader::imageFormat(path) == "pict";
+      const bool same = fromFile == fromBuffer && QImageReader::imageFormat(path) == "pict" &&
+                        announced == fromFile.size();
       std::printf("%s: ok %dx%d%s\n", name.constData(), fromFile.width(), fromFile.height(),
-                  same ? "" : " DIFFERENT from a buffer");
+                  same ? "" : " DIFFERENT from a buffer or from its announced size");
       if (!same) status = 1;
       if (!dump.isEmpty()) {
         const QString out = dump + "/" + QFileInfo(path).completeBaseName() + ".ppm";
