@@ -5,6 +5,7 @@
 #include "pict/common/big_endian.h"
 #include "pict/common/format.h"
 #include "pict/decode/pixel_opcode.h"
+#include "pict/render/draw_opcode.h"
 #include "pict/render/draw_pixmap.h"
 #include "pict/render/map_rows.h"
 #include "pict/render/region.h"
@@ -33,37 +34,13 @@ bool SameRgb(PictRgb a, PictRgb b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-// The eight colours of the classic colour numbers (black 33, white 30, red
-// 205, green 341, blue 409, cyan 273, magenta 137, yellow 69); others are
-// taken as black.
-PictRgb ClassicColour(uint32_t number) {
-  switch (number) {
-    case 30:
-      return kWhiteRgb;
-    case 205:
-      return PictRgb{0xDD, 0x08, 0x06};
-    case 341:
-      return PictRgb{0x00, 0x80, 0x11};
-    case 409:
-      return PictRgb{0x00, 0x00, 0xD4};
-    case 273:
-      return PictRgb{0x02, 0xAB, 0xEA};
-    case 137:
-      return PictRgb{0xF2, 0x08, 0x84};
-    case 69:
-      return PictRgb{0xFC, 0xF3, 0x05};
-    default:
-      return kBlackRgb;
-  }
-}
-
 // a / b > c / d for positive values.
 bool Greater(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   return static_cast<uint64_t>(a) * d > static_cast<uint64_t>(c) * b;
 }
 
-// The drawing state that affects bitmaps and pixel maps.
-struct DrawState {
+// The part of the drawing state that affects bitmaps and pixel maps.
+struct MapState {
   PictRgb fore;
   PictRgb back;
   int32_t originH;
@@ -87,9 +64,47 @@ struct Pass {
   uint8_t* planes;   // 768: red, green, blue planes of the map's colour table
   uint8_t* triples;  // 768: the same as triples
   uint8_t planPlanes[768];
+  DrawState* drawing;  // drawing pass of a picture with drawing opcodes
+  const GlyphSource* glyphs;
 };
 
-PictReason TakeClip(Pass* pass, PictByteWindow* w, const PictOpcode& op, DrawState* state) {
+// Lines, shapes and text: the opcodes that put drawing on the canvas
+// (0x20 .. 0x2B, 0x30 .. 0x8F).
+bool Draws(uint16_t opcode) {
+  return (opcode >= 0x20 && opcode <= 0x2B) || (opcode >= 0x30 && opcode <= 0x8F);
+}
+
+// What the plan learns from a drawing opcode: that drawing is there, and
+// whether it brings colours a bilevel canvas cannot show.
+void PlanDrawing(PictRenderPlan* plan, PictByteWindow* w, const PictOpcode& op) {
+  if (Draws(op.opcode)) ++plan->drawingOpcodes;
+  switch (op.opcode) {
+    case 0x12:  // the pixel patterns
+    case 0x13:
+    case 0x14:
+      plan->drawingColours = true;
+      break;
+    case 0x0E:  // FgColor, BkColor, RGBFgCol, RGBBkCol
+    case 0x0F:
+    case 0x1A:
+    case 0x1B: {
+      if (!PictWindowEnsure(w, op.dataBytes)) break;  // the walk reports it
+      const uint8_t* p = PictWindowHere(*w);
+      PictRgb c;
+      if (op.opcode <= 0x0F) {
+        c = DrawOldColour((static_cast<uint32_t>(ReadBE16(p)) << 16) | ReadBE16(p + 2));
+      } else {
+        c = PictRgb{p[0], p[2], p[4]};
+      }
+      if (!SameRgb(c, kBlackRgb) && !SameRgb(c, kWhiteRgb)) plan->drawingColours = true;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+PictReason TakeClip(Pass* pass, PictByteWindow* w, const PictOpcode& op, MapState* state) {
   if (!PictWindowEnsure(w, op.dataBytes)) return PictReason::kTruncated;
   const uint8_t* bytes = PictWindowHere(*w);
   if (pass->canvas != nullptr) {
@@ -107,7 +122,7 @@ PictReason TakeClip(Pass* pass, PictByteWindow* w, const PictOpcode& op, DrawSta
   return PictReason::kNone;
 }
 
-PictReason TakeFixed(PictByteWindow* w, const PictOpcode& op, DrawState* state) {
+PictReason TakeFixed(PictByteWindow* w, const PictOpcode& op, MapState* state) {
   switch (op.opcode) {
     case kOpForeColour:
     case kOpBackColour: {
@@ -122,7 +137,7 @@ PictReason TakeFixed(PictByteWindow* w, const PictOpcode& op, DrawState* state) 
       if (!PictWindowEnsure(w, 4)) return PictReason::kTruncated;
       const uint8_t* p = PictWindowHere(*w);
       const uint32_t number = (static_cast<uint32_t>(ReadBE16(p)) << 16) | ReadBE16(p + 2);
-      (op.opcode == kOpOldForeColour ? state->fore : state->back) = ClassicColour(number);
+      (op.opcode == kOpOldForeColour ? state->fore : state->back) = DrawOldColour(number);
       break;
     }
     case kOpOrigin: {
@@ -140,7 +155,7 @@ PictReason TakeFixed(PictByteWindow* w, const PictOpcode& op, DrawState* state) 
 
 // The plan's view of one map: its kind of source, colours and resolution.
 void PlanMap(PictRenderPlan* plan, const PictPixelOpcode& record, const PictMapRows& rows,
-             const DrawState& state, const uint8_t* planes, uint32_t maskPoints) {
+             const MapState& state, const uint8_t* planes, uint32_t maskPoints) {
   ++plan->pixelOpcodes;
   if (maskPoints > plan->maskPoints) plan->maskPoints = maskPoints;
   if (rows.scratchBytes > plan->rowScratch) plan->rowScratch = rows.scratchBytes;
@@ -193,7 +208,7 @@ void PlanMap(PictRenderPlan* plan, const PictPixelOpcode& record, const PictMapR
 }
 
 PictReason PixelOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, uint8_t version,
-                       const DrawState& state, PictRect* firstDestination) {
+                       const MapState& state, PictRect* firstDestination) {
   // Hold the record and its mask region in the window together, so that
   // the mask is still there once the record has been read past it.
   PictWindowEnsure(w, w->capacity < kPictRenderWindowBytes ? w->capacity : kPictRenderWindowBytes);
@@ -308,7 +323,8 @@ PictReason Walk(Pass* pass, PictByteWindow* w, uint32_t start, PictRect* firstDe
   if (plan != nullptr) {
     plan->frame = walk.frame;
   }
-  DrawState state{kBlackRgb, kWhiteRgb, 0, 0, false, PictRegion{}};
+  MapState state{kBlackRgb, kWhiteRgb, 0, 0, false, PictRegion{}};
+  if (pass->drawing != nullptr) DrawStateReset(pass->drawing, walk.version);
   for (;;) {
     PictOpcode op;
     if ((r = PictWalkNext(&walk, &op)) != PictReason::kNone) return r;
@@ -343,6 +359,16 @@ PictReason Walk(Pass* pass, PictByteWindow* w, uint32_t start, PictRect* firstDe
       default:
         break;
     }
+    if (DrawPlays(op.opcode, walk.version)) {
+      if (plan != nullptr) {
+        PlanDrawing(plan, w, op);
+      } else if (pass->drawing != nullptr) {
+        // The drawing stage plays the opcode and steps past its data.
+        const DrawTarget target{pass->canvas, pass->glyphs};
+        if ((r = DrawOpcode(pass->drawing, &walk, op, target)) != PictReason::kNone) return r;
+        continue;
+      }
+    }
     if ((r = PictWalkSkip(&walk, op)) != PictReason::kNone) return r;
   }
 }
@@ -352,8 +378,17 @@ uint16_t Resolution(uint32_t frameRes, uint32_t num, uint32_t den) {
   return res > kLargestRes ? kLargestRes : static_cast<uint16_t>(res);
 }
 
-// The colour form of the canvas from the sources the plan saw.
+// The colour form of the canvas from the sources the plan saw. Drawing
+// keeps a bilevel canvas when it is black and white, and otherwise needs
+// a direct one: its colours, inversions and modes are not a palette's.
 void ChooseFormat(PictRenderPlan* plan) {
+  if (plan->drawingOpcodes > 0) {
+    const bool bilevel =
+        (plan->sources & ~kSourceBilevel) == 0 && !plan->colouredBits && !plan->drawingColours;
+    plan->format = bilevel ? kPictCanvasBilevel : kPictCanvasRgb;
+    plan->depth = bilevel ? 1 : 24;
+    return;
+  }
   if (plan->sources == kSourceBilevel && !plan->colouredBits) {
     plan->format = kPictCanvasBilevel;
     plan->depth = 1;
@@ -394,11 +429,13 @@ PictReason PictPlanPicture(PictByteWindow* window, uint32_t start, PictRenderPla
   PictRect first{0, 0, 0, 0};
   plan->reason = Walk(&pass, window, start, &first);
   if (plan->reason != PictReason::kNone) return plan->reason;
-  if (plan->pixelOpcodes == 0) return plan->reason = PictReason::kNoPixels;
+  if (plan->pixelOpcodes == 0 && plan->drawingOpcodes == 0) {
+    return plan->reason = PictReason::kNoPixels;
+  }
 
   PictRect& frame = plan->frame;
-  if (plan->pixelOpcodes == 1 && first.top == frame.top && first.left == frame.left &&
-      first.bottom == frame.bottom && first.right < frame.right &&
+  if (plan->pixelOpcodes == 1 && plan->drawingOpcodes == 0 && first.top == frame.top &&
+      first.left == frame.left && first.bottom == frame.bottom && first.right < frame.right &&
       static_cast<uint32_t>(frame.right - first.right) <= kWritersRounding) {
     frame.right = first.right;
   }
@@ -425,8 +462,9 @@ PictReason PictPlanPicture(PictByteWindow* window, uint32_t start, PictRenderPla
   PictPixmapSource sizes{};
   sizes.clip = &clip;
   sizes.mask = &mask;
-  const uint64_t scratch = 4ull * PictPixmapDrawScratch(sizes) + 2ull * kPictRenderRegionRoom +
-                           2ull * 768 + plan->rowScratch;
+  uint64_t scratch = 4ull * PictPixmapDrawScratch(sizes) + 2ull * kPictRenderRegionRoom +
+                     2ull * 768 + plan->rowScratch;
+  if (plan->drawingOpcodes > 0) scratch += sizeof(DrawState) + alignof(DrawState);
   if (scratch > UINT32_MAX / 2) return plan->reason = PictReason::kTooLarge;
   plan->scratchBytes = static_cast<uint32_t>(scratch);
   return plan->reason;
@@ -454,7 +492,8 @@ bool PictCanvasFromPlan(const PictRenderPlan& plan, uint8_t* pixels, const uint8
 }
 
 PictReason PictRenderPicture(PictByteWindow* window, uint32_t start, const PictRenderPlan* plan,
-                             PictCanvas* canvas, uint8_t* scratch, uint32_t scratchBytes) {
+                             PictCanvas* canvas, uint8_t* scratch, uint32_t scratchBytes,
+                             const GlyphSource* glyphs) {
   if (plan == nullptr || plan->reason != PictReason::kNone || canvas == nullptr ||
       scratch == nullptr || scratchBytes < plan->scratchBytes ||
       (reinterpret_cast<uintptr_t>(scratch) & 3u) != 0) {
@@ -483,5 +522,13 @@ PictReason PictRenderPicture(PictByteWindow* window, uint32_t start, const PictR
   next += 768;
   pass.rowRoom = next;
   pass.rowRoomBytes = plan->rowScratch;
+  next += plan->rowScratch;
+  if (plan->drawingOpcodes > 0) {
+    // The drawing state lives in the scratch too, at its own alignment.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(next);
+    const uintptr_t aligned = (at + alignof(DrawState) - 1) & ~uintptr_t{alignof(DrawState) - 1};
+    pass.drawing = reinterpret_cast<DrawState*>(aligned);
+    pass.glyphs = glyphs;
+  }
   return Walk(&pass, window, start, nullptr);
 }

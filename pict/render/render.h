@@ -35,6 +35,7 @@
 #include "pict/common/opcode_walk.h"
 #include "pict/common/reason.h"
 #include "pict/render/canvas.h"
+#include "pict/render/glyph_source.h"
 
 constexpr uint32_t kPictRenderWindowBytes = 0x10000 + 0x100;
 // Rooms of the scratch: the clip region and a map's mask region, each at
@@ -66,13 +67,16 @@ struct PictRenderPlan {
   bool tablesDiffer;    // indexed maps of more than one colour table
   bool indexedModes;    // an indexed map drawn in a mode other than copy
   uint8_t indexedDepth;
-  bool extendedFrame;  // the frame came from the extended header
+  bool extendedFrame;       // the frame came from the extended header
+  uint32_t drawingOpcodes;  // lines, shapes and text
+  bool drawingColours;      // drawing in colours other than black and white
 };
 
 // First pass: walks the whole picture, stepping over every row, and fills
 // the plan. Returns plan->reason: kTooLarge for a canvas beyond the
 // documented bounds (kPictCanvasMaxBytes, kPictCanvasMaxSide), kNoPixels for
-// a picture without a bitmap or pixel map, or the walk's reason.
+// a picture with neither a bitmap or pixel map nor any drawing, or the
+// walk's reason.
 PictReason PictPlanPicture(PictByteWindow* window, uint32_t start, PictRenderPlan* plan);
 
 // Fills the canvas record of a plan over `pixels` (plan.canvasBytes) and
@@ -83,7 +87,9 @@ bool PictCanvasFromPlan(const PictRenderPlan& plan, uint8_t* pixels, const uint8
 
 // Second pass: draws the picture into the canvas. `scratch` holds
 // plan.scratchBytes bytes, aligned for 32-bit values. kDamagedRows or
-// kTruncated when rows the plan stepped over do not unpack; the canvas is
-// then not a picture to deliver.
+// kTruncated when rows the plan stepped over do not unpack, kNoFont for
+// text without `glyphs` (drawing opcodes: pict/render/draw_opcode.h); the
+// canvas is then not a picture to deliver.
 PictReason PictRenderPicture(PictByteWindow* window, uint32_t start, const PictRenderPlan* plan,
-                             PictCanvas* canvas, uint8_t* scratch, uint32_t scratchBytes);
+                             PictCanvas* canvas, uint8_t* scratch, uint32_t scratchBytes,
+                             const GlyphSource* glyphs = nullptr);

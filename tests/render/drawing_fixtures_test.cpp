@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/render/play_driver.h"
+#include "tests/render/render_driver.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/image_compare.h"
 
@@ -22,9 +23,10 @@ std::string DrawingPath(const std::string& name) {
   return TestDataDir() + "/drawing/" + name;
 }
 
+// Through the renderer's two passes, as the plug-in renders a picture.
 PlayedPicture Play(const std::string& name) {
-  PlayedPicture played =
-      PlayDrawing(ReadFileBytes(DrawingPath(name + ".pct")), SystemGlyphSource());
+  const RenderResult r = RenderFile(ReadFileBytes(DrawingPath(name + ".pct")));
+  PlayedPicture played{r.reason, r.image};
   const char* out = std::getenv("KELPCT_RENDER_OUT");
   if (out != nullptr && played.reason == PictReason::kNone) {
     WritePpm(std::string(out) + "/" + name + ".ppm", played.image);

@@ -1,6 +1,7 @@
 #include "tests/render/render_driver.h"
 
 #include "pict/common/format.h"
+#include "platform/glyphs/system_glyphs.h"
 #include "tests/support/memory_io.h"
 
 namespace {
@@ -33,8 +34,12 @@ RenderResult RenderPicture(const std::vector<uint8_t>& file, uint32_t start, uin
     return result;
   }
   w = Rewind(reader, file, chunk, buffer, start);
-  result.reason = PictRenderPicture(&w, start, &plan, &canvas,
-                                    reinterpret_cast<uint8_t*>(scratch.data()), plan.scratchBytes);
+  // Text is drawn with the system's fonts, as the plug-in draws it.
+  static SystemGlyphs* glyphs = SystemGlyphsOpen();
+  static const GlyphSource source = SystemGlyphsSource(glyphs);
+  result.reason =
+      PictRenderPicture(&w, start, &plan, &canvas, reinterpret_cast<uint8_t*>(scratch.data()),
+                        plan.scratchBytes, glyphs != nullptr ? &source : nullptr);
   if (result.reason != PictReason::kNone) return result;
   result.image.width = static_cast<uint32_t>(plan.width);
   result.image.height = static_cast<uint32_t>(plan.height);
