@@ -22,3 +22,9 @@ PictStatus PictCheckRowPass(const PictCodecBlock* block, uint32_t stateRecordByt
 PictStatus PictRefuseOutOfOrder(PictPhase phase) {
   return phase == PictPhase::kFailed ? PictStatus::kDataFailure : PictStatus::kMissingArgument;
 }
+
+void PictSetPalettePlanes(PictPictureDesc* picture, uint8_t* palette, bool blueFirst) {
+  picture->redPlane = palette + (blueFirst ? 512 : 0);
+  picture->greenPlane = palette + 256;
+  picture->bluePlane = palette + (blueFirst ? 0 : 512);
+}

@@ -96,6 +96,10 @@ constexpr uint32_t PictRowMinimum(uint32_t rowBytes) {
 
 enum class PictStatus : uint16_t;
 
+// Points the description's three 256-byte planes into a palette buffer of
+// kPictPaletteBytes: red, green, blue in that order, or blue first.
+void PictSetPalettePlanes(PictPictureDesc* picture, uint8_t* palette, bool blueFirst);
+
 // The checks that the decoder and the encoder make, in the same order, before
 // a pass over the rows: buffers, state record, geometry and the I/O buffer's
 // room for one packed row. Success or the first failing check's status.

@@ -8,15 +8,6 @@ namespace {
 
 constexpr uint32_t kRowCountBytes = 2;
 
-void SetPalettePlanes(PictCodecBlock* block, PictPictureDesc* picture) {
-  uint8_t* palette = block->paletteBuffer;
-  const bool bgrPlanes =
-      (block->flags & PictFlagPalettePlanar) != 0 && (block->flags & PictFlagPaletteBGR) != 0;
-  picture->redPlane = palette + (bgrPlanes ? 512 : 0);
-  picture->greenPlane = palette + 256;
-  picture->bluePlane = palette + (bgrPlanes ? 0 : 512);
-}
-
 }  // namespace
 
 PictStatus PictDecodeQuerySizes(PictCodecBlock* block) {
@@ -43,7 +34,12 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
   state->leftoverBytes = 0;
   state->rowsDecoded = 0;
   PictPictureDesc* picture = &state->picture;
-  SetPalettePlanes(block, picture);
+  // The colour table goes into the planes; blue first only when the caller
+  // takes planes blue first, since interleaved triples are made (in either
+  // order) from red-first planes.
+  const bool bluePlanesFirst =
+      (block->flags & PictFlagPalettePlanar) != 0 && (block->flags & PictFlagPaletteBGR) != 0;
+  PictSetPalettePlanes(picture, block->paletteBuffer, bluePlanesFirst);
 
   const uint32_t got = block->readProc(block->ioBuffer, kPictDecodeIoMinimum, block);
   if (got == 0 || got > kPictDecodeIoMinimum) return PictStatus::kDataFailure;

@@ -109,10 +109,8 @@ PictStatus PictEncodeBegin(PictCodecBlock* block) {
       InterleavedToPlanar(palette, palette, nullptr, 256, kPictPaletteBytes, 1, 0) == 0) {
     return PictStatus::kDataFailure;
   }
-  const bool bgr = (block->flags & PictFlagPaletteBGR) != 0;
-  picture.redPlane = palette + (bgr ? 512 : 0);
-  picture.greenPlane = palette + 256;
-  picture.bluePlane = palette + (bgr ? 0 : 512);
+  // Triples blue first became planes blue first: no swap on the way.
+  PictSetPalettePlanes(&picture, palette, (block->flags & PictFlagPaletteBGR) != 0);
   state->headerPending = 1;
   state->phase = PictPhase::kRunning;
   return PictStatus::kSuccess;

@@ -86,5 +86,5 @@ RgbImage RowsAsImage(const DecodeResult& result) {
 std::string StatusText(PictStatus status) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(status));
-  return text;
+  return std::string(text) + " (" + to_string(status) + ")";
 }

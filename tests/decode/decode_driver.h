@@ -36,5 +36,6 @@ DecodeResult DecodePicture(const std::vector<uint8_t>& file, const DecodeOptions
 // bilevel rows looked up in the palette the open delivered (flags 0).
 RgbImage RowsAsImage(const DecodeResult& result);
 
-// "open 0x0005" style text for failure messages.
+// A status for failure messages: its code and its name, "0x0005 (bad or
+// truncated picture data)".
 std::string StatusText(PictStatus status);
