@@ -1,6 +1,7 @@
 #include "plugin/header_read.h"
 
 #include "pict/decode/decode_open.h"
+#include "plugin/image_decoding.h"
 #include "plugin/session.h"
 
 namespace {
@@ -83,6 +84,7 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
   // the pixel read needs that.
   if (!RewindReadFile()) return ReleaseAndFail();
   block = PictCodecBlock{};
+  block.imageDecoder = SessionImageDecoders();
   if (PictDecodeQuerySizes(&block) != PictStatus::kSuccess) return ReleaseAndFail();
   const uint32_t ioAllocated = block.ioBufferSize;
   const uint32_t stateAllocated = block.stateSize;

@@ -1,5 +1,7 @@
 #include "plugin/session.h"
 
+#include "plugin/image_decoding.h"
+
 PluginSession LoadTimeSession() {
   PluginSession session{};
   session.simpleFile = PlatInvalidHandle();
@@ -17,6 +19,7 @@ void ReleaseBuffer(PlatMemory& handle) {
 }
 
 void ReleaseSessionBuffers() {
+  ReleaseSessionImage();
   ReleaseBuffer(pluginSession.rowBufferHandle);
   ReleaseBuffer(pluginSession.stateHandle);
   ReleaseBuffer(pluginSession.ioHandle);

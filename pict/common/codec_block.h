@@ -5,6 +5,7 @@
 #include "pict/common/format.h"
 
 struct PictCodecBlock;
+struct PictImageDecoder;
 
 // Reads up to `count` bytes from the input's current position; returns the
 // number read, 0 at the end of the input or on error. Never repositions.
@@ -53,6 +54,10 @@ struct PictCodecBlock {
   int16_t colourClass;   // kPictClass*; decoder stores 0 for anything else
   uint16_t flags;        // PictFlag*
   int16_t bitsPerPixel;  // indexed pictures: component size
+  // Decoder only: the caller's image decoders for the compressed images of
+  // QuickTime opcodes (pict/common/image_decoder.h); null: such pictures
+  // are refused, but for 'raw ' images, which the codec reads itself.
+  const PictImageDecoder* imageDecoder;
 };
 
 // What the header says about the picture, kept in both codec states.
@@ -111,5 +116,5 @@ PictStatus PictRefuseOutOfOrder(PictPhase phase);
 
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(PictPictureDesc) == 52, "picture description layout");
-static_assert(sizeof(PictCodecBlock) == 60, "codec block layout");
+static_assert(sizeof(PictCodecBlock) == 64, "codec block layout");
 #endif

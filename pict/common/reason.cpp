@@ -32,6 +32,10 @@ const char* to_string(PictReason reason) {
       return "picture too large";
     case PictReason::kColourTablesDiffer:
       return "bands with different colour tables: not supported";
+    case PictReason::kQuickTimeCodec:
+      return "QuickTime-compressed picture in a codec other than JPEG, PNG or raw: not supported";
+    case PictReason::kQuickTimePlaced:
+      return "QuickTime image scaled, placed in a larger frame, masked or in pieces: not supported";
     case PictReason::kNoFont:
       return "text, and no font to draw it with";
   }

@@ -20,6 +20,8 @@ enum class PictReason : uint16_t {
   kDamagedRows = 12,         // pixel data that does not unpack to the rows it claims
   kTooLarge = 13,            // wider or higher than a delivered picture may be
   kColourTablesDiffer = 14,  // bands of one picture with different colour tables
+  kQuickTimeCodec = 15,      // a QuickTime image in a codec we do not decode
+  kQuickTimePlaced = 16,     // a QuickTime image scaled, placed, masked or in pieces
   kNoFont = 20,              // text that no font of this system can draw
 };
 

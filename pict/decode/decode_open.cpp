@@ -2,6 +2,7 @@
 
 #include "pict/common/conversions.h"
 #include "pict/decode/header_parse.h"
+#include "pict/decode/quicktime_rows.h"
 #include "pict/decode/unpack.h"
 
 namespace {
@@ -47,10 +48,21 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
   // same buffer, dropping what it has passed.
   PictHeaderSource source{block->ioBuffer, block->ioBufferSize, got, block};
   uint32_t headerLength = 0;
-  if (PictParseHeaderFrom(&source, picture, &headerLength) != PictStatus::kSuccess) {
+  PictHeaderInfo info{};
+  if (PictParseHeaderFrom(&source, picture, &headerLength, &info) != PictStatus::kSuccess) {
     return PictStatus::kDataFailure;
   }
   state->headerLength = headerLength;
+  state->source = kPictSourcePixels;
+  if (info.quickTime) {
+    // JPEG and PNG images need the caller's decoder; 'raw ' rows are ours.
+    const PictImageDecoder* decoder = block->imageDecoder;
+    const bool decodable = info.quickTimeImage.codec == kPictCodecRaw ||
+                           (decoder != nullptr && decoder->start != nullptr &&
+                            decoder->rows != nullptr && decoder->finish != nullptr);
+    if (!decodable) return PictStatus::kDataFailure;
+    state->source = kPictSourceQuickTime;
+  }
 
   const uint32_t rowBytes = PictOutputRowBytes(*picture);
   block->rowBytes = rowBytes;
@@ -85,6 +97,20 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
   if (block->ioBufferSize < ioMinimum) block->ioBufferSize = ioMinimum;
   block->rowBufferSize = rowBytes;
   if (colourClass == kPictClassDirect) block->stateSize = kPictDecodeStateBytes + rowBytes;
+  if (info.quickTime) {
+    block->stateSize = PictQuickTimeStateSize(rowBytes);
+    // The opcode's fields are read again into the I/O buffer before the
+    // rows, as are the stored rows of a 'raw ' image.
+    uint32_t rawRowBytes = 0;
+    const char* why = nullptr;
+    const PictQuickTimeImage& image = info.quickTimeImage;
+    if (image.codec == kPictCodecRaw &&
+        PictRawRowBytes(image.depth, image.width, image.height, image.imageLength, &rawRowBytes,
+                        &why) &&
+        block->ioBufferSize < rawRowBytes) {
+      block->ioBufferSize = rawRowBytes;
+    }
+  }
   state->phase = PictPhase::kOpened;
   return PictStatus::kSuccess;
 }

@@ -2,6 +2,7 @@
 
 #include "pict/common/big_endian.h"
 #include "pict/common/opcode_walk.h"
+#include "pict/decode/quicktime_picture.h"
 
 namespace {
 
@@ -152,30 +153,6 @@ void TakeHeaderOpcode(const uint8_t* data, PictPictureDesc* picture, PictHeaderI
   info->headerSource = PictReadRect(data + 12);
 }
 
-// Data of a QuickTime opcode: length (4), version (2), matrix (36), matte
-// size (4), matte rectangle (8), mode (2), source rectangle (8), accuracy
-// (4), mask size (4), the matte and the mask, then the image description,
-// whose second field is the codec type.
-constexpr uint32_t kQuickTimeMatteSize = 42;
-constexpr uint32_t kQuickTimeMaskSize = 68;
-constexpr uint32_t kQuickTimeFixed = 72;
-
-PictReason QuickTimeReason(PictByteWindow* w) {
-  if (!PictWindowEnsure(w, kQuickTimeFixed)) return PictReason::kQuickTimeOther;
-  const uint8_t* p = PictWindowHere(*w);
-  const uint64_t matte = (static_cast<uint64_t>(ReadBE16(p + kQuickTimeMatteSize)) << 16) |
-                         ReadBE16(p + kQuickTimeMatteSize + 2);
-  const uint64_t mask = (static_cast<uint64_t>(ReadBE16(p + kQuickTimeMaskSize)) << 16) |
-                        ReadBE16(p + kQuickTimeMaskSize + 2);
-  const uint64_t type = kQuickTimeFixed + matte + mask + 4;
-  if (type + 4 > w->capacity || !PictWindowEnsure(w, static_cast<uint32_t>(type + 4))) {
-    return PictReason::kQuickTimeOther;
-  }
-  const uint8_t* codec = PictWindowHere(*w) + type;
-  const bool jpeg = codec[0] == 'j' && codec[1] == 'p' && codec[2] == 'e' && codec[3] == 'g';
-  return jpeg ? PictReason::kQuickTimeJpeg : PictReason::kQuickTimeOther;
-}
-
 PictReason Walk(PictByteWindow* w, PictPictureDesc* picture, uint32_t* headerLength,
                 PictHeaderInfo* info, uint32_t start) {
   PictWalk walk;
@@ -202,10 +179,20 @@ PictReason Walk(PictByteWindow* w, PictPictureDesc* picture, uint32_t* headerLen
         return Describe(*info, info->first, picture);
       }
       default:
-        // The pixels are in a codec's stream we do not decode; a bitmap
-        // opcode after it is only a placeholder for readers without one.
-        if (op.opcode == kOpCompressedQuickTime || op.opcode == kOpUncompressedQuickTime) {
-          if (walk.version == 2) return QuickTimeReason(w);
+        // The pixels are in a codec's stream; a pixel opcode after it is
+        // only a placeholder for readers without the codec, never drawn.
+        if (walk.version == 2 &&
+            (op.opcode == kOpCompressedQuickTime || op.opcode == kOpUncompressedQuickTime)) {
+          PictQuickTimeStep step = PictQuickTimeStep::kStepOver;
+          r = PictQuickTimeAtOpcode(w, op, walk.frame, &info->quickTimeImage, &step);
+          if (r != PictReason::kNone) return r;
+          if (step == PictQuickTimeStep::kImage) {
+            PictDescribeQuickTime(info->quickTimeImage, info->headerSeen ? picture->hRes : 0,
+                                  info->headerSeen ? picture->vRes : 0, picture);
+            info->quickTime = true;
+            *headerLength = op.offset + 2;
+            return PictReason::kNone;
+          }
         }
         break;
     }
@@ -236,7 +223,10 @@ PictStatus PictParseHeaderFrom(PictHeaderSource* source, PictPictureDesc* pictur
   // The preamble is never examined.
   if (!PictWindowEnsure(&w, kPictMinimumHeader)) {
     if (info != nullptr)
-      *info = PictHeaderInfo{PictReason::kTruncated, 0, {}, false, {}, false, {}};
+    {
+      *info = PictHeaderInfo{};
+      info->reason = PictReason::kTruncated;
+    }
     sixteenBitPixels = 0;
     *headerLength = kPictVersionOpOffset;
     source->held = w.held;

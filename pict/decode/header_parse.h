@@ -10,6 +10,7 @@
 #include "pict/common/reason.h"
 #include "pict/common/status.h"
 #include "pict/decode/pixel_opcode.h"
+#include "pict/decode/quicktime.h"
 
 // Where the header walk takes its bytes from: `held` bytes at the start of
 // `buffer`, and, when `block` is set, whatever more its readProc gives, read
@@ -31,6 +32,10 @@ struct PictHeaderInfo {
   PictRect headerSource;  // its source rectangle (extended header: in pixels)
   bool extendedHeader;    // header version -2
   PictPixelOpcode first;  // the first pixel opcode's record
+  // The pixels are the compressed image of a QuickTime opcode, which
+  // fills the frame; *headerLength is then the offset of its length word.
+  bool quickTime;
+  PictQuickTimeImage quickTimeImage;  // also set where a QuickTime opcode refused the picture
 };
 
 // Walks a picture from its first byte to its first pixel data byte: fills

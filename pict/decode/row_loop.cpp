@@ -5,6 +5,7 @@
 #include "pict/common/conversions.h"
 #include "pict/common/row_transfer.h"
 #include "pict/decode/decode_open.h"
+#include "pict/decode/quicktime_rows.h"
 #include "pict/decode/unpack.h"
 
 namespace {
@@ -74,7 +75,12 @@ PictStatus DecodeRows(PictCodecBlock* block, PictDecodeState* state) {
     state->leftoverBytes = 0;
     state->rowsDecoded = 0;
     if (!SkipHeader(block, state)) return PictStatus::kDataFailure;
+    if (state->source != kPictSourcePixels) {
+      const PictStatus begun = PictQuickTimeBegin(block, state);
+      if (begun != PictStatus::kSuccess) return begun;
+    }
   }
+  if (state->source != kPictSourcePixels) return PictQuickTimeRows(block, state);
 
   block->rowCount = 0;
   const auto height = static_cast<uint32_t>(picture.height);

@@ -15,7 +15,11 @@ PictStatus PictDecodeBegin(PictCodecBlock* block);
 // picture has left; kDataFailure once all are delivered or when no row can
 // be made. A kDataFailure ends the pass: every later call gives it again
 // until the picture is opened afresh. Refused like PictDecodeBegin before a
-// PictDecodeBegin.
+// PictDecodeBegin. A picture whose pixels are a QuickTime image has the
+// block's image decoder hold on to the state buffer: from the first call
+// until the last row (or a failure) the state buffer and the block stay
+// where they are. A pass stopped before that leaves the image started: see
+// PictQuickTimeEnd (quicktime_rows.h).
 PictStatus PictDecodeRows(PictCodecBlock* block);
 
 // Ends the pass. Holds nothing and reads nothing, so always kSuccess: the

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pict/decode/decode_open.h"
+#include "pict/decode/quicktime_rows.h"
 #include "pict/decode/row_loop.h"
 
 DecodeResult DecodePicture(const std::vector<uint8_t>& file, const DecodeOptions& options) {
@@ -10,6 +11,7 @@ DecodeResult DecodePicture(const std::vector<uint8_t>& file, const DecodeOptions
   MemoryReader reader;
   InitReader(reader, file, options.maxChunk);
   PictCodecBlock& block = reader.block;
+  block.imageDecoder = options.imageDecoder;
   PictDecodeQuerySizes(&block);
   std::vector<uint8_t> io(block.ioBufferSize);
   std::vector<uint8_t> state(block.stateSize);
@@ -54,6 +56,8 @@ DecodeResult DecodePicture(const std::vector<uint8_t>& file, const DecodeOptions
     result.rows.insert(result.rows.end(), rowBuffer.begin(),
                        rowBuffer.begin() + static_cast<long>(take * block.rowBytes));
   }
+  // A pass stopped early leaves a QuickTime image started.
+  PictQuickTimeEnd(&block);
   PictDecodeEnd(&block);
   return result;
 }

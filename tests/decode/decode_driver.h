@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pict/common/image_decoder.h"
 #include "pict/common/status.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/memory_io.h"
@@ -15,6 +16,7 @@ struct DecodeOptions {
   uint32_t ioBufferSize = 65535;    // raised to this after the open
   uint32_t rowBufferLimit = 65535;  // as many whole rows as fit, at least one
   uint16_t flags = 8;               // flags for the rows
+  const PictImageDecoder* imageDecoder = nullptr;  // for QuickTime images
 };
 
 struct DecodeResult {

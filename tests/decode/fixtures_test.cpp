@@ -2,13 +2,17 @@
 // (flags 8, palette as triples) and compared with its reference pixels.
 #include <gtest/gtest.h>
 
+#include "platform/images/image_decoders.h"
 #include "tests/decode/decode_driver.h"
 #include "tests/support/image_compare.h"
 
 namespace {
 
-bool IsCompressedQuickTime(const std::string& name) {
-  return name.rfind("im-jpeg", 0) == 0;
+// The system's decoders, as the plug-in hands them to the codec.
+const PictImageDecoder* SystemDecoders() {
+  static PictImageDecoder decoders{};
+  if (decoders.start == nullptr) PlatImageDecoders(&decoders);
+  return &decoders;
 }
 
 struct ReadingMode {
@@ -29,16 +33,17 @@ TEST(Fixtures, EveryPictureMatchesItsReference) {
   const std::vector<std::string> names = FixturePictures();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
-    if (IsCompressedQuickTime(name)) continue;  // checked below
     const std::vector<uint8_t> file = ReadFileBytes(FixturePath(name));
     RgbImage want;
     ASSERT_TRUE(ReadReference(name, want)) << name;
     for (const ReadingMode& mode : kModes) {
       SCOPED_TRACE(name + ", " + mode.name);
-      const DecodeResult result = DecodePicture(file, mode.options);
+      DecodeOptions options = mode.options;
+      options.imageDecoder = SystemDecoders();
+      const DecodeResult result = DecodePicture(file, options);
       ASSERT_EQ(result.openStatus, PictStatus::kSuccess) << StatusText(result.openStatus);
       ASSERT_EQ(result.rowsStatus, PictStatus::kSuccess) << StatusText(result.rowsStatus);
-      EXPECT_TRUE(SameImage(RowsAsImage(result), want));
+      EXPECT_TRUE(CloseImage(RowsAsImage(result), want, FixtureTolerance(name)));
     }
   }
 }
@@ -47,9 +52,10 @@ TEST(Fixtures, EveryPictureMatchesItsReference) {
 
 namespace {
 
-// Its pixels sit in a compressed QuickTime opcode; the opcode after it is
-// a black placeholder. Refused rather than delivered as a black picture.
-TEST(Fixtures, CompressedQuickTimePictureIsRefused) {
+// Its pixels are a QuickTime JPEG image; the opcode after it is a black
+// placeholder. Without an image decoder the picture is refused rather than
+// delivered as the placeholder.
+TEST(Fixtures, QuickTimeJpegWithoutDecoderIsRefused) {
   for (const uint32_t chunk : {0u, 1u, 7u}) {
     SCOPED_TRACE(chunk);
     const DecodeResult result =

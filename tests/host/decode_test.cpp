@@ -10,20 +10,6 @@
 
 namespace {
 
-// Its pixels are in a compressed QuickTime opcode the plug-in does not read;
-// the error tests check it is refused.
-bool Readable(const std::string& name) {
-  return name.rfind("im-jpeg", 0) != 0;
-}
-
-std::vector<std::string> ReadableFixtures() {
-  std::vector<std::string> names;
-  for (const std::string& name : FixturePictures()) {
-    if (Readable(name)) names.push_back(name);
-  }
-  return names;
-}
-
 std::string BmpName(const std::string& pictureName) {
   return pictureName.substr(0, pictureName.rfind('.')) + ".bmp";
 }
@@ -32,7 +18,7 @@ std::string BmpName(const std::string& pictureName) {
 // the reference picture, nothing else is left in the folder, and every form
 // writes the same bytes as the default one.
 TEST(PctconvDecode, EveryFixtureByEveryFormMatchesItsReference) {
-  const std::vector<std::string> names = ReadableFixtures();
+  const std::vector<std::string> names = FixturePictures();
   ASSERT_GT(names.size(), 40u);
   const std::vector<std::string> forms = {"", "file", "mapping", "memory", "handle", "portions"};
   std::map<std::string, std::vector<uint8_t>> defaultBytes;
@@ -61,7 +47,7 @@ TEST(PctconvDecode, EveryFixtureByEveryFormMatchesItsReference) {
       std::string why;
       ASSERT_TRUE(ReadDecodedBmp(bytes, have, bits, why)) << why;
       ASSERT_TRUE(ReadReference(name, want));
-      EXPECT_TRUE(SameImage(have, want));
+      EXPECT_TRUE(CloseImage(have, want, FixtureTolerance(name)));
       if (form.empty()) {
         defaultBytes[name] = bytes;
       } else {

@@ -5,6 +5,7 @@
 #include "tests/host/bad_input.h"
 #include "tests/host/run_program.h"
 #include "tests/host/scratch_folder.h"
+#include "tests/support/quicktime_builder.h"
 
 namespace {
 
@@ -22,6 +23,16 @@ std::vector<uint8_t> VersionOnePicture() {
   std::vector<uint8_t> bytes(522 + sizeof start, 0);
   std::copy(std::begin(start), std::end(start), bytes.begin() + 522);
   return bytes;
+}
+
+// A picture whose pixels are a QuickTime image in a codec we do not read.
+std::vector<uint8_t> RlePicture() {
+  QuickTimeSpec spec;
+  spec.codec = 0x726C6520;  // 'rle '
+  spec.width = 37;
+  spec.height = 23;
+  spec.data = std::vector<uint8_t>(100, 0x11);
+  return BuildQuickTimePicture(spec, 37, 23);
 }
 
 // Each bad input gets exactly one line naming it, status 1, and leaves the
@@ -42,7 +53,7 @@ TEST(PctconvErrors, BadInputsGetOneLineAndNoOutput) {
        "truncated: the pixel data ends early"},
       {"cut in the rows, by portions", "decode", "portions", Cut(big, big.size() / 2),
        "truncated: the pixel data ends early"},
-      {"compressed QuickTime", "decode", nullptr, Fixture("im-jpeg-37x23.pct"),
+      {"QuickTime image in a codec we do not read", "decode", nullptr, RlePicture(),
        "unsupported or damaged picture: no bitmap or pixel map the plug-in can read"},
   };
   ExpectEachFailsAlone(cases);

@@ -15,8 +15,3 @@ void* LoadPlugin();
 bool BindReadEntries(void* library, ReadEntries& entries);
 bool BindSaveEntries(void* library, SaveEntries& entries);
 
-// A fixture whose pixels are in a compressed stream the plug-in does not
-// decode.
-inline bool Undecodable(const std::string& fixtureName) {
-  return fixtureName.rfind("im-jpeg", 0) == 0;
-}

@@ -5,8 +5,19 @@
 #include "pict/decode/decode_open.h"
 #include "tests/plugin/read_linked.h"
 #include "tests/support/image_compare.h"
+#include "tests/support/quicktime_builder.h"
 
 namespace {
+
+// A picture whose pixels are a QuickTime image in a codec we do not read.
+std::vector<uint8_t> RlePicture() {
+  QuickTimeSpec spec;
+  spec.codec = 0x726C6520;  // 'rle '
+  spec.width = 37;
+  spec.height = 23;
+  spec.data = std::vector<uint8_t>(100, 0x11);
+  return BuildQuickTimePicture(spec, 37, 23);
+}
 
 const ReadEntries kEntries = LinkedReadEntries();
 KelPalette const kHostsPalette = reinterpret_cast<KelPalette>(uintptr_t{0x5A5A0});
@@ -138,7 +149,7 @@ TEST(ReadHeader, RefusedFilesHoldNothing) {
       {"comment cut at 9000", std::vector<uint8_t>(commented.begin(), commented.begin() + 9000)},
       {"cut in the colour table",
        std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + 700)},
-      {"compressed pixels", ReadFileBytes(FixturePath("im-jpeg-37x23.pct"))},
+      {"pixels in a QuickTime codec we do not read", RlePicture()},
       {"indexed depth without a host type", noHostType, true},
   };
   for (const Case& c : cases) {

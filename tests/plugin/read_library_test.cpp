@@ -6,6 +6,8 @@
 #include "tests/plugin/loaded_plugin.h"
 #include "tests/plugin/read_host.h"
 #include "tests/support/image_compare.h"
+#include "tests/support/quicktime_builder.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -27,7 +29,6 @@ TEST_F(LoadedLibrary, EveryFixtureReadsIntoEveryStorageAsItsReference) {
   const std::vector<std::string> names = FixturePictures();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
-    if (Undecodable(name)) continue;
     RgbImage want;
     ASSERT_TRUE(ReadReference(name, want)) << name;
     for (const Storage storage : kAllStorages) {
@@ -40,7 +41,7 @@ TEST_F(LoadedLibrary, EveryFixtureReadsIntoEveryStorageAsItsReference) {
       ASSERT_EQ(image.headerResult, 1);
       EXPECT_EQ(image.header.readerTag, 6);
       EXPECT_EQ(image.readResult, 1);
-      EXPECT_TRUE(SameImage(HostRows(image), want));
+      EXPECT_TRUE(CloseImage(HostRows(image), want, FixtureTolerance(name)));
       EXPECT_TRUE(RowPaddingIsZero(image));
       EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore) << "buffers left held";
       entries.setWaitingCallback(nullptr);
@@ -50,7 +51,6 @@ TEST_F(LoadedLibrary, EveryFixtureReadsIntoEveryStorageAsItsReference) {
 
 TEST_F(LoadedLibrary, EveryFixtureReadsByNameInPortionsAsItsReference) {
   for (const std::string& name : FixturePictures()) {
-    if (Undecodable(name)) continue;
     RgbImage want;
     ASSERT_TRUE(ReadReference(name, want)) << name;
     for (const int32_t portion : {1, 3}) {
@@ -58,23 +58,28 @@ TEST_F(LoadedLibrary, EveryFixtureReadsByNameInPortionsAsItsReference) {
       const HostImage image = ReadThroughName(entries, FixturePath(name), portion);
       ASSERT_EQ(image.headerResult, 1);
       EXPECT_EQ(image.readResult, 1);
-      EXPECT_TRUE(SameImage(HostRows(image), want));
+      EXPECT_TRUE(CloseImage(HostRows(image), want, FixtureTolerance(name)));
       EXPECT_TRUE(RowPaddingIsZero(image));
     }
   }
 }
 
+// A QuickTime image in a codec no decoder reads: refused, not delivered as
+// its placeholder, and nothing is left held.
 TEST_F(LoadedLibrary, UndecodablePictureFailsBothWaysHoldingNothing) {
-  for (const std::string& name : FixturePictures()) {
-    if (!Undecodable(name)) continue;
-    SCOPED_TRACE(name);
-    // A close with no file open releases what an earlier reading kept.
-    EXPECT_EQ(entries.closeFile(), 0);
-    const int64_t blocksBefore = HostLiveMemoryBlocks();
-    EXPECT_EQ(ReadThroughHandle(entries, FixturePath(name)).headerResult, 0);
-    EXPECT_EQ(ReadThroughName(entries, FixturePath(name), 1).headerResult, 0);
-    EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore);
-  }
+  QuickTimeSpec spec;
+  spec.codec = 0x726C6520;  // 'rle '
+  spec.width = 37;
+  spec.height = 23;
+  spec.data = std::vector<uint8_t>(100, 0x11);
+  TempFile picture("rle.pct");
+  ASSERT_TRUE(WriteFileBytes(picture.path, BuildQuickTimePicture(spec, 37, 23)));
+  // A close with no file open releases what an earlier reading kept.
+  EXPECT_EQ(entries.closeFile(), 0);
+  const int64_t blocksBefore = HostLiveMemoryBlocks();
+  EXPECT_EQ(ReadThroughHandle(entries, picture.path).headerResult, 0);
+  EXPECT_EQ(ReadThroughName(entries, picture.path, 1).headerResult, 0);
+  EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore);
 }
 
 }  // namespace

@@ -53,3 +53,8 @@
   }
   return ::testing::AssertionSuccess();
 }
+
+ImageTolerance FixtureTolerance(const std::string& pictureName) {
+  const bool jpeg = pictureName.rfind("im-jpeg", 0) == 0 || pictureName.rfind("qtjpeg", 0) == 0;
+  return jpeg ? kJpegTolerance : ImageTolerance{0, 0.0};
+}

@@ -1,6 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/support/fixtures.h"
 
 // Equal size and pixels; on a difference names the first differing pixel as
@@ -26,6 +28,11 @@ constexpr ImageTolerance kJpegTolerance{32, 4.0};
 #else
 constexpr ImageTolerance kJpegTolerance{0, 0.0};
 #endif
+
+// The tolerance for a fixture: kJpegTolerance for the pictures whose pixels
+// are a QuickTime JPEG image (names starting "im-jpeg" or "qtjpeg"), else
+// none.
+ImageTolerance FixtureTolerance(const std::string& pictureName);
 
 // Equal size, and pixels within `tolerance`; on a difference names the
 // first pixel out of bounds or the mean.
