@@ -52,3 +52,7 @@ void ReleaseSessionImage() {
   images.live = nullptr;
   images.platform.finish(image);
 }
+
+bool SessionImageHeld() {
+  return images.live != nullptr;
+}

@@ -11,3 +11,6 @@ const PictImageDecoder* SessionImageDecoders();
 // Finishes the image still started, if any. The codec's later finish of
 // that image is then ignored.
 void ReleaseSessionImage();
+
+// Whether an image is started and not yet finished.
+bool SessionImageHeld();

@@ -52,11 +52,10 @@ PictReason PictQuickTimeAtOpcode(PictByteWindow* w, const PictOpcode& op, const 
   if (image->matteSize != 0) return PictReason::kQuickTimePlaced;
   if (op.opcode == kOpUncompressedQuickTime) {
     // Its image is drawn by the opcodes after it, through the matrix.
-    PictQuickTimeRect place{};
-    const bool identity = image->matrix.a == 0x10000 && image->matrix.d == 0x10000 &&
-                          image->matrix.tx == 0 && image->matrix.ty == 0;
-    return identity && PictQuickTimeDestination(*image, &place) ? PictReason::kNone
-                                                                 : PictReason::kQuickTimePlaced;
+    const PictQuickTimeMatrix& m = image->matrix;
+    const bool identity = m.a == 0x10000 && m.b == 0 && m.u == 0 && m.c == 0 && m.d == 0x10000 &&
+                          m.v == 0 && m.tx == 0 && m.ty == 0 && m.w == 0x40000000;
+    return identity ? PictReason::kNone : PictReason::kQuickTimePlaced;
   }
   if (image->codec != kPictCodecJpeg && image->codec != kPictCodecPng &&
       image->codec != kPictCodecRaw) {

@@ -84,16 +84,15 @@ bool ReadFields(PictCodecBlock* block, PictQuickTimeImage* image) {
 
 bool StartRaw(PictCodecBlock* block, const PictQuickTimeImage& image, PictQuickTimeState* qt) {
   const char* why = nullptr;
-  if (!PictRawRowBytes(image.depth, image.width, image.height, image.imageLength,
-                       &qt->rawRowBytes, &why)) {
+  if (!PictRawRowBytes(image.depth, image.width, image.height, image.imageLength, &qt->rawRowBytes,
+                       &why)) {
     return false;
   }
   // Each stored row is read whole into the I/O buffer.
   if (qt->rawRowBytes > block->ioBufferSize) return false;
   if (image.depth == 8) {
     if (image.tableEntries != 0) {
-      PictRawPaletteFromTable(block->ioBuffer + image.tableOffset, image.tableEntries,
-                              qt->palette);
+      PictRawPaletteFromTable(block->ioBuffer + image.tableOffset, image.tableEntries, qt->palette);
     } else {
       PictRawStandardPalette(qt->palette);
     }
@@ -190,8 +189,7 @@ PictStatus PictQuickTimeRows(PictCodecBlock* block, PictDecodeState* state) {
   }
   if (done && (block->flags & PictFlagPixelsPlanar) != 0) {
     done = InterleavedToPlanar(block->rowBuffer, block->rowBuffer, DecodeScratchRow(block),
-                               static_cast<uint32_t>(picture.width), rowLength, rowsWanted,
-                               0) != 0;
+                               static_cast<uint32_t>(picture.width), rowLength, rowsWanted, 0) != 0;
   }
   if (!done) {
     Finish(block, state);

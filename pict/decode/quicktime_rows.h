@@ -28,9 +28,9 @@ struct PictQuickTimeState {
   void* image;             // the decoder's, while the source is live
   uint32_t dataLeft;       // compressed bytes not yet read from the input
   uint32_t codec;
-  uint32_t rawRowBytes;    // 'raw ': stored row length
-  uint16_t depth;          // 'raw ': bits per pixel
-  uint8_t inputFailed;     // the input ended or failed inside the data
+  uint32_t rawRowBytes;  // 'raw ': stored row length
+  uint16_t depth;        // 'raw ': bits per pixel
+  uint8_t inputFailed;   // the input ended or failed inside the data
   uint8_t unused;
   uint8_t palette[kPictRawPaletteBytes];  // 'raw ' 8-bit: red-first triples
 };
