@@ -11,7 +11,9 @@
 #include "pict/common/codec_block.h"
 #include "pict/common/status.h"
 #include "pict/decode/decode_open.h"
+#include "pict/decode/quicktime_rows.h"
 #include "pict/decode/row_loop.h"
+#include "platform/images/image_decoders.h"
 
 namespace {
 
@@ -82,6 +84,10 @@ std::vector<uint64_t> DecodeOnce(const uint8_t* data, size_t size, const Layout&
   input.length = size;
   input.maxChunk = layout.maxChunk;
   PictCodecBlock& block = input.block;
+  // QuickTime images go to the system's decoders, as the plug-in has them.
+  static PictImageDecoder decoders{};
+  if (decoders.start == nullptr) PlatImageDecoders(&decoders);
+  block.imageDecoder = &decoders;
 
   FUZZ_CHECK(PictDecodeQuerySizes(&block) == PictStatus::kSuccess, "query succeeds");
   FUZZ_CHECK(block.ioBufferSize >= 4096 && block.paletteSize >= 768 &&
@@ -164,6 +170,8 @@ std::vector<uint64_t> DecodeOnce(const uint8_t* data, size_t size, const Layout&
   if (delivered == height) {
     FUZZ_CHECK(block.rowCount == 0, "a call after the last row reports no row");
   }
+  // A pass that stopped early may leave a QuickTime image started.
+  PictQuickTimeEnd(&block);
   FUZZ_CHECK(PictDecodeEnd(&block) == PictStatus::kSuccess, "end succeeds");
   return rows;
 }

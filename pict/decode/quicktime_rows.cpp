@@ -30,19 +30,29 @@ bool ReadExactly(PictCodecBlock* block, uint8_t* buffer, uint32_t count) {
   return true;
 }
 
-// The decoder's view of the compressed bytes: the input, never past them.
-uint32_t ReadImageData(void* buffer, uint32_t count, PictImageStream* stream) {
-  auto* block = static_cast<PictCodecBlock*>(stream->owner);
-  PictQuickTimeState* qt = QuickTimeState(block, DecodeState(block));
-  if (qt->inputFailed != 0) return 0;
+// Up to `count` compressed bytes into the I/O buffer at `at`, never past
+// the image's data; 0 at its end or once the input has failed.
+uint32_t ReadData(PictCodecBlock* block, PictQuickTimeState* qt, uint32_t at, uint32_t count) {
+  if (qt->inputFailed != 0 || at >= block->ioBufferSize) return 0;
+  if (count > block->ioBufferSize - at) count = block->ioBufferSize - at;
   if (count > qt->dataLeft) count = qt->dataLeft;
   if (count == 0) return 0;
-  const uint32_t got = block->readProc(buffer, count, block);
+  const uint32_t got = block->readProc(block->ioBuffer + at, count, block);
   if (got == 0 || got > count) {
     qt->inputFailed = 1;
     return 0;
   }
   qt->dataLeft -= got;
+  return got;
+}
+
+// The decoder's view of the compressed bytes. The input is read into the
+// I/O buffer, as everywhere in the codec, then handed over.
+uint32_t ReadImageData(void* buffer, uint32_t count, PictImageStream* stream) {
+  auto* block = static_cast<PictCodecBlock*>(stream->owner);
+  PictQuickTimeState* qt = QuickTimeState(block, DecodeState(block));
+  const uint32_t got = ReadData(block, qt, 0, count);
+  if (got != 0) std::memcpy(buffer, block->ioBuffer, got);
   return got;
 }
 
@@ -130,8 +140,7 @@ bool RawRows(PictCodecBlock* block, const PictDecodeState* state, PictQuickTimeS
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t held = 0;
     while (held < qt->rawRowBytes) {
-      const uint32_t got =
-          ReadImageData(block->ioBuffer + held, qt->rawRowBytes - held, &qt->stream);
+      const uint32_t got = ReadData(block, qt, held, qt->rawRowBytes - held);
       if (got == 0) return false;
       held += got;
     }
