@@ -8,8 +8,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "QuickDraw PICT reader and writer: library
 set(CPACK_PACKAGE_DESCRIPTION
   "Reads and writes QuickDraw PICT pictures: the plug-in library libkelpct32 with its\n\
 headers, CMake package and pkg-config file, the pctconv converter, a gdk-pixbuf loader\n\
-and a Qt 6 image-format plug-in so that GTK and Qt applications open PICT files, the\n\
-image/x-pict MIME type and a thumbnailer entry.")
+and Qt 6 and Qt 5 image-format plug-ins so that GTK and Qt applications open PICT\n\
+files, the image/x-pict MIME type and a thumbnailer entry.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -43,10 +43,14 @@ struct ReadTarget {
 
 bool BeginImage(void* context, uint32_t width, uint32_t height) {
   auto* target = static_cast<ReadTarget*>(context);
+  const QSize size(static_cast<int>(width), static_cast<int>(height));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
   // allocateImage keeps to the reader's allocation limit.
-  target->allocated =
-      QImageIOHandler::allocateImage(QSize(static_cast<int>(width), static_cast<int>(height)),
-                                     QImage::Format_RGB888, target->image);
+  target->allocated = QImageIOHandler::allocateImage(size, QImage::Format_RGB888, target->image);
+#else
+  *target->image = QImage(size, QImage::Format_RGB888);
+  target->allocated = !target->image->isNull();
+#endif
   return target->allocated;
 }
 
@@ -111,7 +115,7 @@ bool PictHandler::write(const QImage& image) {
   if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
       image.format() == QImage::Format_MonoLSB) {
     source = image.convertToFormat(QImage::Format_Indexed8);
-    const QList<QRgb> table = source.colorTable();
+    const auto table = source.colorTable();
     if (table.isEmpty() || table.size() > 256) return false;
     for (const QRgb colour : table) {
       palette.push_back(RgbColour{static_cast<uint8_t>(qRed(colour)),

@@ -25,7 +25,7 @@ deb="$(ls "$build"/kelpct32_*.deb)"
 echo "== built $(basename "$deb")"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "   Depends: $depends"
-for needed in libgdk-pixbuf-2.0-0 libqt6gui6 libstdc++6 shared-mime-info; do
+for needed in libgdk-pixbuf-2.0-0 libqt6gui6 libqt5gui5 libstdc++6 shared-mime-info; do
   grep -q "$needed" <<<"$depends" || { echo "the package does not depend on $needed"; exit 1; }
 done
 
@@ -45,7 +45,7 @@ type="$(gio info -a standard::content-type "$work/no-name" | sed -n 's/.*content
 # Applications find everything where the system keeps it.
 env -u GDK_PIXBUF_MODULE_FILE -u QT_PLUGIN_PATH -u XDG_DATA_DIRS QT_QPA_PLATFORM=offscreen \
   /usr/bin/python3 "$here/desktop_check.py" fixtures --pctconv /usr/bin/pctconv \
-  --qt-tool "$build/bin/qt_image_tool" --fixtures "$source_dir/tests/data/fixtures" \
+  --qt-tool "$build/bin/qt_image_tool" --qt-tool "$build/bin/qt5_image_tool" --fixtures "$source_dir/tests/data/fixtures" \
   --also "$source_dir/tests/data/legacy" --also "$source_dir/tests/data/drawing" \
   --also "$source_dir/tests/data/quicktime" --work "$work/fixtures"
 env -u GDK_PIXBUF_MODULE_FILE -u XDG_DATA_DIRS \

@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """The desktop loaders as applications use them.
 
-  desktop_check.py fixtures --pctconv P --qt-tool Q --fixtures DIR [--also DIR]... --work DIR
+  desktop_check.py fixtures --pctconv P --qt-tool Q... --fixtures DIR [--also DIR]... --work DIR
       every picture through gdk-pixbuf (this process, by file and in small
       pieces) and through Qt (Q), against pctconv's decode, and those at the
       top of --fixtures against their reference pixels; damaged pictures
       refused by both
-  desktop_check.py save --pctconv P --qt-tool Q --fixtures DIR --work DIR
+  desktop_check.py save --pctconv P --qt-tool Q... --fixtures DIR --work DIR
       gdk_pixbuf_save(..., "pict") and QImageWriter, read back by pctconv
       and ImageMagick
   desktop_check.py thumbnail --fixtures DIR --work DIR
@@ -125,25 +125,28 @@ def check_fixtures(args, work):
         pictures += sorted(pathlib.Path(folder).rglob("*.pct"))
     if not pictures:
         fail("no pictures in " + args.fixtures)
-    qt_dump = work / "qt"
-    qt_dump.mkdir()
-    qt = subprocess.run([args.qt_tool, "read", "--dump", str(qt_dump)] + [str(p) for p in pictures],
-                        capture_output=True, text=True)
-    qt_lines = {line.split(": ", 1)[0]: line for line in qt.stdout.splitlines()}
-    if qt.returncode != 0:
-        fail("Qt reader: " + qt.stdout + qt.stderr)
+    qt_results = []  # (tool, dump folder, lines by picture)
+    for number, tool in enumerate(args.qt_tool):
+        qt_dump = work / f"qt{number}"
+        qt_dump.mkdir()
+        qt = run_qt(tool, ["read", "--dump", str(qt_dump)] + [str(p) for p in pictures])
+        if qt.returncode != 0:
+            fail(f"Qt reader {tool}: " + qt.stdout + qt.stderr)
+        qt_results.append((tool, qt_dump,
+                           {line.split(": ", 1)[0]: line for line in qt.stdout.splitlines()}))
     read, refused = 0, 0
     for picture in pictures:
         want = pctconv_decode(args.pctconv, picture, work)
-        qt_line = qt_lines.get(str(picture), "(no line)")
         if want is None:
             # The plug-in refuses it: so must every loader, with a message.
             refused += 1
             for how, function in (("by file", load_by_file), ("in pieces", load_in_pieces)):
                 if gdk_error(function, picture) is None:
                     fail(f"{picture.name}: gdk-pixbuf {how} read what pctconv refuses")
-            if ": error: " not in qt_line:
-                fail(f"{picture.name}: Qt read what pctconv refuses: {qt_line}")
+            for tool, _, lines in qt_results:
+                line = lines.get(str(picture), "(no line)")
+                if ": error: " not in line:
+                    fail(f"{picture.name}: {tool} read what pctconv refuses: {line}")
             continue
         read += 1
         try:
@@ -166,10 +169,13 @@ def check_fixtures(args, work):
         top_level = picture.parent.resolve() == pathlib.Path(args.fixtures).resolve()
         if top_level and not matches_reference(picture, want):
             fail(f"{picture.name}: pixels differ from the reference")
-        qt_ppm = qt_dump / (picture.stem + ".ppm")
-        if ": ok " not in qt_line or not qt_ppm.exists() or read_ppm(qt_ppm) != want:
-            fail(f"{picture.name}: Qt: {qt_line}")
-    print(f"{read} pictures read alike through gdk-pixbuf, Qt and pctconv; {refused} refused by all")
+        for tool, qt_dump, lines in qt_results:
+            line = lines.get(str(picture), "(no line)")
+            qt_ppm = qt_dump / (picture.stem + ".ppm")
+            if ": ok " not in line or not qt_ppm.exists() or read_ppm(qt_ppm) != want:
+                fail(f"{picture.name}: {tool}: {line}")
+    print(f"{read} pictures read alike through gdk-pixbuf, {len(qt_results)} Qt readers and "
+          f"pctconv; {refused} refused by all")
 
     # Damaged pictures: the header cut short, the rows cut short, garbage.
     whole = (pathlib.Path(args.fixtures) / "im-d32-320x240.pct").read_bytes()
@@ -187,10 +193,19 @@ def check_fixtures(args, work):
                 fail(f"{name}: gdk-pixbuf {how} gave a picture")
             elif not message:
                 fail(f"{name}: gdk-pixbuf {how} gave no message")
-    qt = subprocess.run([args.qt_tool, "read"] + [str(p) for p in paths], capture_output=True,
-                        text=True)
-    if qt.returncode != 0 or qt.stdout.count(": error: ") != len(paths):
-        fail("Qt on damaged pictures: " + qt.stdout + qt.stderr)
+    for tool in args.qt_tool:
+        qt = run_qt(tool, ["read"] + [str(p) for p in paths])
+        if qt.returncode != 0 or qt.stdout.count(": error: ") != len(paths):
+            fail(f"{tool} on damaged pictures: " + qt.stdout + qt.stderr)
+
+
+def run_qt(tool, arguments):
+    """Runs a Qt tool, given as PROGRAM or PROGRAM:PLUGIN_FOLDER."""
+    env = dict(os.environ)
+    program, _, plugins = tool.partition(":")
+    if plugins:
+        env["QT_PLUGIN_PATH"] = plugins
+    return subprocess.run([program] + arguments, capture_output=True, text=True, env=env)
 
 
 def read_back(args, picture, work):
@@ -232,13 +247,12 @@ def check_save(args, work):
     # Qt: direct colour and an indexed image from a PPM.
     ppm = work / "source.ppm"
     ppm.write_bytes(b"P6\n%d %d\n255\n" % want[:2] + want[2])
-    for mode in ("direct", "indexed"):
-        out = work / f"saved-qt-{mode}.pct"
-        run = subprocess.run([args.qt_tool, "write", str(ppm), str(out)] +
-                             (["indexed"] if mode == "indexed" else []), capture_output=True,
-                             text=True)
+    for number, mode in ((n, m) for n in range(len(args.qt_tool)) for m in ("direct", "indexed")):
+        tool = args.qt_tool[number]
+        out = work / f"saved-qt{number}-{mode}.pct"
+        run = run_qt(tool, ["write", str(ppm), str(out)] + (["indexed"] if mode == "indexed" else []))
         if run.returncode != 0:
-            fail(f"Qt write {mode}: {run.stderr}")
+            fail(f"{tool} write {mode}: {run.stderr}")
             continue
         ours, theirs = read_back(args, out, work)
         if ours is None or theirs is None or ours != theirs or ours[:2] != want[:2]:
@@ -328,7 +342,10 @@ def view_once(args, work, last):
         png = work / ("screenshot-" + os.path.basename(args.viewer) + ".png")
         subprocess.run([IMAGEMAGICK, str(shot), str(png)], capture_output=True)
         log_text = (work / "viewer.log").read_text()
-        if found is None and not last and "display" in log_text:
+        # A viewer that could not reach the server, or ended before it showed
+        # anything, is started again on a fresh server.
+        if found is None and not last and ("display" in log_text or viewer.poll() is not None):
+            print(f"{args.viewer} did not show the picture, trying again: {log_text[-300:]}")
             time.sleep(1)
             return False
         if found is None:
@@ -354,7 +371,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("check", choices=["fixtures", "save", "thumbnail", "viewer"])
     parser.add_argument("--pctconv")
-    parser.add_argument("--qt-tool")
+    parser.add_argument("--qt-tool", action="append", default=[],
+                        help="a Qt reader and writer, PROGRAM or PROGRAM:PLUGIN_FOLDER")
     parser.add_argument("--viewer")
     parser.add_argument("--fixtures", required=True, help="pictures with their references")
     parser.add_argument("--also", action="append", help="more pictures, read as pctconv reads them")
