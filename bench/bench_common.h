@@ -55,3 +55,4 @@ class MemcpyCeiling {
 
 void RegisterCodecBenchmarks();
 void RegisterPluginBenchmarks();
+void RegisterDrawBenchmarks();

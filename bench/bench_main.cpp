@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
                               std::to_string(size.width) + "x" + std::to_string(size.height));
   RegisterCodecBenchmarks();
   RegisterPluginBenchmarks();
+  RegisterDrawBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -270,12 +270,117 @@ PictRgb PictCanvasPixel(const PictCanvas* canvas, int32_t cx, int32_t cy) {
   }
 }
 
+namespace {
+
+// Spans of a canvas with as many columns as points, where canvas column cx
+// takes pattern column cx & 7: whole runs at a time rather than pixel by
+// pixel. Same pixels as the general loop below.
+void PaintBilevelRun(uint8_t* row, int32_t cx0, int32_t cx1, uint8_t bits, const PictInk* ink) {
+  const uint8_t fore = ink->fore != 0 ? 0xFF : 0x00;
+  const uint8_t back = ink->back != 0 ? 0xFF : 0x00;
+  for (int32_t byte = cx0 >> 3; byte <= (cx1 - 1) >> 3; ++byte) {
+    uint8_t mask = 0xFF;
+    if (byte == cx0 >> 3) mask = static_cast<uint8_t>(mask & (0xFFu >> (cx0 & 7)));
+    if (byte == (cx1 - 1) >> 3)
+      mask = static_cast<uint8_t>(mask & (0xFF00u >> (((cx1 - 1) & 7) + 1)));
+    uint8_t& d = row[byte];
+    uint8_t value = d;
+    switch (ink->operation) {
+      case kPictOpCopy:
+        value = static_cast<uint8_t>((bits & fore) | (~bits & back));
+        break;
+      case kPictOpOr:
+        value = static_cast<uint8_t>((d & ~bits) | (bits & fore));
+        break;
+      case kPictOpXor:
+        value = static_cast<uint8_t>(d ^ bits);
+        break;
+      default:
+        value = static_cast<uint8_t>((d & ~bits) | (bits & back));
+        break;
+    }
+    d = static_cast<uint8_t>((d & ~mask) | (value & mask));
+  }
+}
+
+// An ink's effect on one pattern row of a direct canvas, as
+// p = (p & keep) ^ put per byte, for sixteen pixels (the row twice over) so
+// that a run may start at any column.
+void RgbRowOf(const PictInk* ink, uint8_t bits, uint8_t* keep, uint8_t* put) {
+  const uint8_t fore[3] = {static_cast<uint8_t>(ink->fore >> 16),
+                           static_cast<uint8_t>(ink->fore >> 8), static_cast<uint8_t>(ink->fore)};
+  const uint8_t back[3] = {static_cast<uint8_t>(ink->back >> 16),
+                           static_cast<uint8_t>(ink->back >> 8), static_cast<uint8_t>(ink->back)};
+  const uint8_t none[3] = {0, 0, 0};
+  const uint8_t all[3] = {0xFF, 0xFF, 0xFF};
+  // For a set and a clear pattern bit: what is kept, what is put.
+  const uint8_t* keepSet = none;
+  const uint8_t* keepClear = all;
+  const uint8_t* putSet = none;
+  const uint8_t* putClear = none;
+  switch (ink->operation) {
+    case kPictOpCopy:
+      keepClear = none, putSet = fore, putClear = back;
+      break;
+    case kPictOpOr:
+      putSet = fore;
+      break;
+    case kPictOpXor:
+      keepSet = all, putSet = all;
+      break;
+    default:
+      putSet = back;
+      break;
+  }
+  for (int k = 0; k < 8; ++k) {
+    const bool bit = ((bits >> (7 - k)) & 1u) != 0;
+    std::memcpy(keep + 3 * k, bit ? keepSet : keepClear, 3);
+    std::memcpy(put + 3 * k, bit ? putSet : putClear, 3);
+  }
+  std::memcpy(keep + 24, keep, 24);
+  std::memcpy(put + 24, put, 24);
+}
+
+void PaintRgbRun(uint8_t* row, int32_t cx0, int32_t cx1, const uint8_t* keep, const uint8_t* put) {
+  uint8_t* p = row + 3 * static_cast<size_t>(cx0);
+  const uint8_t* k = keep + 3 * (cx0 & 7);
+  const uint8_t* q = put + 3 * (cx0 & 7);
+  size_t left = static_cast<size_t>(cx1 - cx0);
+  if (keep[0] == 0 && std::memcmp(keep, keep + 1, 23) == 0) {
+    // Nothing of the old pixels is kept (copy): stores only.
+    for (; left >= 8; left -= 8, p += 24) std::memcpy(p, q, 24);
+    std::memcpy(p, q, 3 * left);
+    return;
+  }
+  for (; left >= 8; left -= 8, p += 24) {
+    for (int j = 0; j < 24; ++j) p[j] = static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
+  }
+  for (size_t j = 0; j < 3 * left; ++j) p[j] = static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
+}
+
+}  // namespace
+
 void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, const PictInk* ink) {
   if (cy < 0 || cy >= canvas->height) return;
   if (cx0 < 0) cx0 = 0;
   if (cx1 > canvas->width) cx1 = canvas->width;
   if (cx0 >= cx1) return;
   const auto patternRow = static_cast<uint32_t>(PictPictureY(canvas, cy) - canvas->frame.top) & 7u;
+  if (canvas->xNum == canvas->xDen &&
+      (canvas->format == kPictCanvasRgb || canvas->format == kPictCanvasBilevel)) {
+    // Patterns are aligned to the frame's left: canvas column cx takes
+    // pattern column cx & 7.
+    const uint8_t bits = ink->solid == 1 ? 0xFF : ink->solid == 2 ? 0x00 : ink->pattern[patternRow];
+    if (canvas->format == kPictCanvasRgb) {
+      uint8_t keep[48];
+      uint8_t put[48];
+      RgbRowOf(ink, bits, keep, put);
+      PaintRgbRun(RowAt(canvas, cy), cx0, cx1, keep, put);
+    } else {
+      PaintBilevelRun(RowAt(canvas, cy), cx0, cx1, bits, ink);
+    }
+    return;
+  }
   for (int32_t cx = cx0; cx < cx1; ++cx) {
     const bool bit =
         ink->solid == 1 ||
@@ -295,6 +400,31 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
         break;
     }
   }
+}
+
+void PictRgbInkRowsFrom(const PictInk* ink, PictRgbInkRows* rows) {
+  rows->ink = *ink;
+  rows->built = 0;
+}
+
+void PictPaintRgbRun(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1,
+                     PictRgbInkRows* rows) {
+  const auto r = static_cast<uint32_t>(PictPictureY(canvas, cy) - canvas->frame.top) & 7u;
+  if ((rows->built & (1u << r)) == 0) {
+    const PictInk& ink = rows->ink;
+    const uint8_t bits = ink.solid == 1 ? 0xFF : ink.solid == 2 ? 0x00 : ink.pattern[r];
+    RgbRowOf(&ink, bits, rows->keep[r], rows->put[r]);
+    rows->built = static_cast<uint8_t>(rows->built | (1u << r));
+  }
+  uint8_t* row = RowAt(canvas, cy);
+  if (cy + 1 < canvas->height) {
+    // Shapes go down row by row over much the same columns: ask for the
+    // next row's bytes while this one is painted.
+    const uint8_t* next = row + canvas->stride + 3 * static_cast<size_t>(cx0);
+    __builtin_prefetch(next, 1);
+    __builtin_prefetch(next + 64, 1);
+  }
+  PaintRgbRun(row, cx0, cx1, rows->keep[r], rows->put[r]);
 }
 
 void PictPaintSpans(PictCanvas* canvas, int32_t cy, const int32_t* spans, uint32_t count,

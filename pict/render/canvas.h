@@ -189,6 +189,21 @@ uint32_t PictCanvasValue(const PictCanvas* canvas, PictRgb colour);
 // Paints canvas row cy from column cx0 up to cx1, limited to the canvas.
 void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, const PictInk* ink);
 
+// An ink made ready for many spans of a direct canvas: for each pattern
+// row, made when first used, its effect on the bytes of sixteen pixels,
+// p = (p & keep) ^ put.
+struct PictRgbInkRows {
+  PictInk ink;
+  uint8_t built;  // bit r: row r is made
+  uint8_t keep[8][48];
+  uint8_t put[8][48];
+};
+void PictRgbInkRowsFrom(const PictInk* ink, PictRgbInkRows* rows);
+// PictPaintSpan on a direct canvas of one column per point (xNum == xDen),
+// with [cx0, cx1) already inside the canvas.
+void PictPaintRgbRun(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1,
+                     PictRgbInkRows* rows);
+
 // Paints the part of [cx0, cx1) that the spans (as PictCanvasClipSpans
 // gives them) cover.
 void PictPaintSpans(PictCanvas* canvas, int32_t cy, const int32_t* spans, uint32_t count,

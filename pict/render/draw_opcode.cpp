@@ -71,28 +71,51 @@ struct Painter {
   PictRegionCursor* clip;
   int32_t* clipSpans;
   PictInk ink;
-  const PixPatTile* tile;  // set: paint the tile instead of the ink
+  const PixPatTile* tile;   // set: paint the tile instead of the ink
+  bool unit;                // one canvas pixel per point
+  PictRgbInkRows* rgbRows;  // unit and a direct canvas: these paint the ink
 };
+
+void PaintCanvasSpan(Painter& p, int32_t cy, int32_t x0, int32_t x1) {
+  if (p.tile != nullptr) {
+    PatternPaintTileSpan(p.canvas, cy, x0, x1, p.tile);
+  } else if (p.rgbRows != nullptr) {
+    PictPaintRgbRun(p.canvas, cy, x0, x1, p.rgbRows);
+  } else {
+    PictPaintSpan(p.canvas, cy, x0, x1, &p.ink);
+  }
+}
+
+void PaintClipped(Painter& p, int32_t cy, int32_t cx0, int32_t cx1) {
+  if (p.clip == nullptr) {
+    PaintCanvasSpan(p, cy, cx0, cx1);
+    return;
+  }
+  const uint32_t n = PictCanvasClipSpans(p.canvas, p.clip, cy, p.clipSpans);
+  for (uint32_t i = 0; i + 1 < n; i += 2) {
+    const int32_t x0 = std::max(p.clipSpans[i], cx0);
+    const int32_t x1 = std::min(p.clipSpans[i + 1], cx1);
+    if (x0 < x1) PaintCanvasSpan(p, cy, x0, x1);
+  }
+}
 
 void PaintSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
   Painter& p = *static_cast<Painter*>(context);
   PictCanvas* c = p.canvas;
+  if (p.unit) {
+    const int64_t cy = int64_t{py} - c->frame.top;
+    const int64_t cx0 = std::max<int64_t>(0, int64_t{px0} - c->frame.left);
+    const int64_t cx1 = std::min<int64_t>(c->width, int64_t{px1} - c->frame.left);
+    if (cy < 0 || cy >= c->height || cx0 >= cx1) return;
+    PaintClipped(p, static_cast<int32_t>(cy), static_cast<int32_t>(cx0), static_cast<int32_t>(cx1));
+    return;
+  }
   const int64_t cx0 = std::max<int64_t>(0, PictCanvasColumnExact(c, px0));
   const int64_t cx1 = std::min<int64_t>(c->width, PictCanvasColumnExact(c, px1));
   if (cx0 >= cx1) return;
   const int32_t cyEnd = PictCanvasRow(c, py + 1);
   for (int32_t cy = PictCanvasRow(c, py); cy < cyEnd; ++cy) {
-    const uint32_t n = PictCanvasClipSpans(c, p.clip, cy, p.clipSpans);
-    for (uint32_t i = 0; i + 1 < n; i += 2) {
-      const int32_t x0 = std::max<int32_t>(p.clipSpans[i], static_cast<int32_t>(cx0));
-      const int32_t x1 = std::min<int32_t>(p.clipSpans[i + 1], static_cast<int32_t>(cx1));
-      if (x0 >= x1) continue;
-      if (p.tile != nullptr) {
-        PatternPaintTileSpan(c, cy, x0, x1, p.tile);
-      } else {
-        PictPaintSpan(c, cy, x0, x1, &p.ink);
-      }
-    }
+    PaintClipped(p, cy, static_cast<int32_t>(cx0), static_cast<int32_t>(cx1));
   }
 }
 
@@ -105,6 +128,22 @@ struct Player {
   bool hasClipCursor;
 };
 
+bool SameInk(const PictInk& a, const PictInk& b) {
+  return std::memcmp(a.pattern, b.pattern, sizeof a.pattern) == 0 && a.fore == b.fore &&
+         a.back == b.back && a.operation == b.operation && a.solid == b.solid;
+}
+
+PictRgbInkRows* RgbRowsFor(DrawState* s, const PictInk& ink) {
+  for (uint32_t i = 0; i < s->inkCount; ++i) {
+    if (SameInk(s->inks[i].ink, ink)) return &s->inks[i];
+  }
+  PictRgbInkRows* rows = &s->inks[s->inkNext];
+  s->inkNext = (s->inkNext + 1) % DrawState::kInkCache;
+  if (s->inkCount < DrawState::kInkCache) ++s->inkCount;
+  PictRgbInkRowsFrom(&ink, rows);
+  return rows;
+}
+
 void SetPaint(Player& pl, Painter* p, const uint8_t pattern[8], PictRgb fore, PictRgb back,
               uint16_t mode, const PixPatTile* tile) {
   PictPaint paint;
@@ -114,12 +153,17 @@ void SetPaint(Player& pl, Painter* p, const uint8_t pattern[8], PictRgb fore, Pi
   paint.mode = mode;
   PictInkFromPaint(&pl.canvas, &paint, &p->ink);
   p->tile = tile;
+  const PictCanvas& c = pl.canvas;
+  p->unit = c.xNum == c.xDen && c.yNum == c.yDen;
+  p->rgbRows = p->unit && c.format == kPictCanvasRgb ? RgbRowsFor(pl.state, p->ink) : nullptr;
 }
 
 Painter PainterFor(Player& pl, Verb verb) {
   DrawState& s = *pl.state;
-  Painter p{&pl.canvas, pl.hasClipCursor ? &pl.clipCursor : nullptr, s.clipSpans, PictInk{},
-            nullptr};
+  Painter p{};
+  p.canvas = &pl.canvas;
+  p.clip = pl.hasClipCursor ? &pl.clipCursor : nullptr;
+  p.clipSpans = s.clipSpans;
   switch (verb) {
     case kFrame:
     case kPaint:
@@ -454,8 +498,10 @@ PictReason PlayText(Player& pl, const uint8_t* p, const PictOpcode& op) {
   run.v = s.textV;
   run.chars = p + at + 1;
   run.count = count;
-  Painter painter{&pl.canvas, pl.hasClipCursor ? &pl.clipCursor : nullptr, s.clipSpans, PictInk{},
-                  nullptr};
+  Painter painter{};
+  painter.canvas = &pl.canvas;
+  painter.clip = pl.hasClipCursor ? &pl.clipCursor : nullptr;
+  painter.clipSpans = s.clipSpans;
   SetPaint(pl, &painter, kPatternBlack.rows, s.fore, s.back, s.textMode, nullptr);
   switch (TextDrawInk(*pl.target->glyphs, run, pl.bounds, SpanSink{&painter, PaintSpan}, nullptr)) {
     case TextStatus::kDrawn:
@@ -610,7 +656,8 @@ PictReason DrawOpcode(DrawState* state, PictWalk* walk, const PictOpcode& op,
     pl.bounds.top = std::max<int32_t>(pl.bounds.top, c.top);
     pl.bounds.right = std::min<int32_t>(pl.bounds.right, c.right);
     pl.bounds.bottom = std::min<int32_t>(pl.bounds.bottom, c.bottom);
-    if (state->clip.size != 0) {
+    // A clip of more than its bounds needs its rows walked.
+    if (state->clip.size > kPictRegionHeaderBytes) {
       if (!PictRegionCursorStart(&pl.clipCursor, &state->clip, state->clipCursorRoom,
                                  sizeof state->clipCursorRoom / sizeof state->clipCursorRoom[0])) {
         return PictReason::kTooLarge;

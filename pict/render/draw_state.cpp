@@ -30,6 +30,7 @@ void DrawStateReset(DrawState* s, uint8_t version) {
   std::memset(s->lastArc, 0, sizeof s->lastArc);
   s->lastArcStart = s->lastArcExtent = 0;
   s->lastPolyBytes = s->lastRegionBytes = 0;
+  s->inkCount = s->inkNext = 0;
 }
 
 PictRgb DrawOldColour(uint32_t value) {

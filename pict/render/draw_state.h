@@ -7,6 +7,7 @@
 // is large: the pixel patterns and the last polygon and region are held in it).
 #include <cstdint>
 
+#include "pict/render/canvas.h"
 #include "pict/render/pattern.h"
 #include "pict/render/region.h"
 #include "pict/render/shape_span.h"
@@ -54,6 +55,13 @@ struct DrawState {
   int32_t lastRect[4], lastRoundRect[4], lastOval[4], lastArc[4];
   int32_t lastArcStart, lastArcExtent;
   uint32_t lastPolyBytes, lastRegionBytes;  // 0: none yet
+
+  // The direct canvas's forms of the last inks painted with, so that
+  // shapes drawn alike do not make them again.
+  static constexpr uint32_t kInkCache = 4;
+  PictRgbInkRows inks[kInkCache];
+  uint32_t inkCount;  // entries in use
+  uint32_t inkNext;   // the entry replaced next
 
   PixPatTile penTile, fillTile, backTile;
   uint8_t lastPoly[kDrawMaxShapeBytes];

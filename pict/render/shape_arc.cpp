@@ -15,26 +15,37 @@ struct Wedge {
   double height;
   int32_t left;
   int32_t top;
+  // Of each edge (start, end): sine, cosine and tangent of its angle.
+  double edgeSin[2];
+  double edgeCos[2];
+  double edgeTan[2];
 };
 
-// Direction of the point at half-pixel offsets (x2, y2) from the centre, in
-// degrees [0, 360) clockwise from up, on the rectangle made square.
-double DirectionOf(const Wedge& wedge, int64_t x2, int64_t y2) {
-  double degrees =
-      std::atan2(static_cast<double>(x2) / wedge.width, -static_cast<double>(y2) / wedge.height) *
-      (180.0 / kPi);
-  if (degrees < 0) degrees += 360.0;
-  if (degrees >= 360.0) degrees -= 360.0;
-  return degrees;
-}
-
+// Whether the pixel's centre lies in the wedge: its direction from the
+// centre, on the rectangle made square, within [start, start + extent)
+// clockwise. Decided by the signs of cross products with the edges'
+// directions (x right, y down: positive when the second turns clockwise
+// from the first).
 bool PixelInWedge(const Wedge& wedge, int32_t x, int32_t y) {
-  const int64_t x2 = 2 * (int64_t{x} - wedge.left) + 1 - static_cast<int64_t>(wedge.width);
-  const int64_t y2 = 2 * (int64_t{y} - wedge.top) + 1 - static_cast<int64_t>(wedge.height);
+  const double x2 = 2.0 * (static_cast<double>(x) - wedge.left) + 1 - wedge.width;
+  const double y2 = 2.0 * (static_cast<double>(y) - wedge.top) + 1 - wedge.height;
   if (x2 == 0 && y2 == 0) return true;
-  double from = DirectionOf(wedge, x2, y2) - wedge.angles.start;
-  if (from < 0) from += 360.0;
-  return from < wedge.angles.extent;
+  const double px = x2 * wedge.height;  // (x2 / width, y2 / height) scaled by both
+  const double py = y2 * wedge.width;
+  auto cross = [&](int edge, bool edgeFirst) {
+    const double ex = wedge.edgeSin[edge];
+    const double ey = -wedge.edgeCos[edge];
+    return edgeFirst ? ex * py - ey * px : px * ey - py * ex;
+  };
+  const int32_t extent = wedge.angles.extent;
+  if (extent == 180) {
+    const double c = cross(0, true);
+    return c > 0 || (c == 0 && wedge.edgeSin[0] * px - wedge.edgeCos[0] * py > 0);
+  }
+  if (extent < 180) return cross(0, true) >= 0 && cross(1, false) > 0;
+  // The rest of the circle, from the end edge to the start edge, is less
+  // than a half turn.
+  return !(cross(1, true) >= 0 && cross(0, false) > 0);
 }
 
 // Along one row the direction to the pixels turns one way only, so the
@@ -58,13 +69,11 @@ RowSpans WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y) {
   // centre lies exactly on the 0 or 180 degree edge.
   addCut(-1.0);
   addCut(0.0);
-  const int32_t edges[2] = {wedge.angles.start, wedge.angles.start + wedge.angles.extent};
-  for (int32_t edge : edges) {
-    const double radians = edge * (kPi / 180.0);
-    const double c = std::cos(radians);
+  for (int edge = 0; edge < 2; ++edge) {
+    const double c = wedge.edgeCos[edge];
     // Only an edge pointing into this half of the oval meets the row.
     if (y2 == 0 || std::fabs(c) < 1e-12 || (c > 0) != (y2 < 0)) continue;
-    addCut(-y2 * wedge.width * std::tan(radians) / wedge.height);
+    addCut(-y2 * wedge.width * wedge.edgeTan[edge] / wedge.height);
   }
   for (int i = 1; i < cutCount; ++i) {
     for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
@@ -89,8 +98,20 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
   if (frame && (penWidth <= 0 || penHeight <= 0)) return;
   const int32_t width = rect.right - rect.left;
   const int32_t height = rect.bottom - rect.top;
-  const Wedge wedge{angles, static_cast<double>(width), static_cast<double>(height), rect.left,
-                    rect.top};
+  Wedge wedge{angles,
+              static_cast<double>(width),
+              static_cast<double>(height),
+              rect.left,
+              rect.top,
+              {0, 0},
+              {0, 0},
+              {0, 0}};
+  for (int edge = 0; edge < 2; ++edge) {
+    const double radians = (angles.start + (edge == 0 ? 0 : angles.extent)) * (kPi / 180.0);
+    wedge.edgeSin[edge] = std::sin(radians);
+    wedge.edgeCos[edge] = std::cos(radians);
+    wedge.edgeTan[edge] = std::tan(radians);
+  }
   const OvalRows outer = OvalRowsFor(width, height);
   const ShapeRect innerRect{rect.left + penWidth, rect.top + penHeight, rect.right - penWidth,
                             rect.bottom - penHeight};

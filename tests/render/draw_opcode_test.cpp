@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -319,6 +320,91 @@ TEST(DrawOpcode, ColoursOnIndexedAndBilevelCanvases) {
   const PlayedPicture bilevel = PlayDrawing(picture, nullptr, kPictCanvasBilevel);
   ASSERT_EQ(bilevel.reason, PictReason::kNone);
   EXPECT_EQ(Letters(bilevel.image), "####....\n##..##..\n..####..\n........\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The span painters that take whole runs (direct and bilevel canvases of
+// one column per point, and the prepared rows of a direct canvas) against
+// the definition pixel by pixel: the pattern bit of (cx, cy), then the
+// operation on that one pixel.
+TEST(DrawOpcode, RunPaintersMatchThePixelDefinition) {
+  const uint8_t patterns[][8] = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                 {0, 0, 0, 0, 0, 0, 0, 0},
+                                 {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},
+                                 {0x81, 0x42, 0x24, 0x18, 0x0F, 0xF0, 0x01, 0x80}};
+  uint32_t seed = 7;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (uint8_t format : {uint8_t{kPictCanvasRgb}, uint8_t{kPictCanvasBilevel}}) {
+    for (uint16_t mode = 8; mode < 16; ++mode) {
+      for (const auto& pattern : patterns) {
+        const int32_t w = 37, h = 9;
+        uint64_t bytes = 0;
+        ASSERT_TRUE(PictCanvasBytes(format, w, h, &bytes));
+        std::vector<uint8_t> a(static_cast<size_t>(bytes)), b(static_cast<size_t>(bytes));
+        PictCanvas ca{a.data(), 0, w, h, format, 0, 0, nullptr, PictRect{3, 5, 12, 42}, 1, 1, 1, 1};
+        PictCanvas cb = ca;
+        cb.pixels = b.data();
+        ASSERT_TRUE(PictCanvasInit(&ca, bytes));
+        ASSERT_TRUE(PictCanvasInit(&cb, bytes));
+        // A background of stripes so that keeping and inverting show.
+        for (int32_t y = 0; y < h; ++y) {
+          for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = format == kPictCanvasRgb ? ((x * 37 + y * 11) & 0xFF) * 0x010203u
+                                                        : static_cast<uint32_t>((x + y) % 3 == 0);
+            PictCanvasSet(&ca, x, y, v & 0xFFFFFF);
+            PictCanvasSet(&cb, x, y, v & 0xFFFFFF);
+          }
+        }
+        PictPaint paint;
+        std::memcpy(paint.pattern, pattern, 8);
+        paint.fore = PictRgb{200, 30, 90};
+        paint.back = PictRgb{10, 220, 140};
+        if (format == kPictCanvasBilevel) paint.fore = PictRgb{0, 0, 0};
+        paint.back = format == kPictCanvasBilevel ? PictRgb{255, 255, 255} : paint.back;
+        paint.mode = mode;
+        PictInk ink;
+        PictInkFromPaint(&ca, &paint, &ink);
+        PictRgbInkRows rows;
+        PictRgbInkRowsFrom(&ink, &rows);
+        for (int i = 0; i < 40; ++i) {
+          const int32_t y = static_cast<int32_t>(next(h));
+          const int32_t x0 = static_cast<int32_t>(next(w));
+          const int32_t x1 = x0 + 1 + static_cast<int32_t>(next(static_cast<uint32_t>(w - x0)));
+          if (format == kPictCanvasRgb && i % 2 == 1) {
+            PictPaintRgbRun(&ca, y, x0, x1, &rows);
+          } else {
+            PictPaintSpan(&ca, y, x0, x1, &ink);
+          }
+          for (int32_t x = x0; x < x1; ++x) {
+            const uint32_t column = static_cast<uint32_t>(x) & 7u;  // frame-aligned
+            const bool bit =
+                ((ink.pattern[static_cast<uint32_t>(y) & 7u] >> (7 - column)) & 1) != 0;
+            switch (ink.operation) {
+              case kPictOpCopy:
+                PictCanvasSet(&cb, x, y, bit ? ink.fore : ink.back);
+                break;
+              case kPictOpOr:
+                if (bit) PictCanvasSet(&cb, x, y, ink.fore);
+                break;
+              case kPictOpXor:
+                if (bit) PictCanvasInvert(&cb, x, y);
+                break;
+              default:
+                if (bit) PictCanvasSet(&cb, x, y, ink.back);
+                break;
+            }
+          }
+        }
+        ASSERT_EQ(a, b) << "format " << int{format} << " mode " << mode;
+      }
+    }
+  }
 }
 
 }  // namespace

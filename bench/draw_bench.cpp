@@ -1,0 +1,156 @@
+// Drawing: a picture of mixed shapes (rectangles, rounded rectangles,
+// ovals, arcs, polygons and lines, every verb, patterns, pens and colours)
+// rendered through both passes of the renderer onto a 2000 x 2000 canvas,
+// beside a memset fill of the same canvas in the same loop. A shape costs
+// what it covers, so the whole picture stays within a small multiple of
+// the fill ("of_fill": the picture's time over the fill's).
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "bench/bench_common.h"
+#include "pict/render/render.h"
+#include "tests/support/pict_builder.h"
+
+namespace {
+
+constexpr int kCanvasSide = 2000;
+constexpr int kShapes = 10000;
+
+struct Random {
+  uint32_t state;
+  uint32_t Next(uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  }
+};
+
+// Side of the canvas for this run: 2000 points, or the run's smaller
+// picture size (the test command's quick run), with shapes in proportion.
+int Side() {
+  const BenchSize size = RunPictureSize();
+  return std::min<int>(kCanvasSide, std::min(size.width, size.height));
+}
+
+std::vector<uint8_t> MixedShapes(int side, int shapes) {
+  DrawingPicture p = BeginDrawing(2, 0, 0, static_cast<int16_t>(side), static_cast<int16_t>(side));
+  Random random{12345};
+  // Sides of 4 to 63 points: the clip art and diagrams of old archives
+  // drawn on a large page.
+  const int most = std::max(4, std::min(60, side / 2));
+  for (int i = 0; i < shapes; ++i) {
+    if (i % 16 == 0) {  // colours, patterns and pens change now and then
+      DrawOp(p, 0x1A);
+      for (int c = 0; c < 3; ++c) DrawWord(p, static_cast<int32_t>(random.Next(256) * 257));
+      DrawOp(p, 0x09);
+      const uint8_t a = static_cast<uint8_t>(random.Next(256));
+      for (int r = 0; r < 8; ++r) DrawByte(p, r % 2 ? a : static_cast<uint8_t>(~a));
+      DrawOp(p, 0x07);
+      DrawPoint(p, static_cast<int16_t>(1 + random.Next(4)),
+                static_cast<int16_t>(1 + random.Next(4)));
+      DrawOp(p, 0x08);
+      DrawWord(p, static_cast<int32_t>(8 + random.Next(4)));
+    }
+    const auto w = static_cast<int16_t>(4 + random.Next(static_cast<uint32_t>(most)));
+    const auto h = static_cast<int16_t>(4 + random.Next(static_cast<uint32_t>(most)));
+    const auto l = static_cast<int16_t>(random.Next(static_cast<uint32_t>(side)) - w / 2);
+    const auto t = static_cast<int16_t>(random.Next(static_cast<uint32_t>(side)) - h / 2);
+    const uint16_t verb = static_cast<uint16_t>(random.Next(5));
+    switch (random.Next(6)) {
+      case 0:
+        DrawOp(p, 0x30 + verb);
+        DrawRect(p, l, t, static_cast<int16_t>(l + w), static_cast<int16_t>(t + h));
+        break;
+      case 1:
+        DrawOp(p, 0x0B);
+        DrawPoint(p, static_cast<int16_t>(w / 3), static_cast<int16_t>(h / 3));
+        DrawOp(p, 0x40 + verb);
+        DrawRect(p, l, t, static_cast<int16_t>(l + w), static_cast<int16_t>(t + h));
+        break;
+      case 2:
+        DrawOp(p, 0x50 + verb);
+        DrawRect(p, l, t, static_cast<int16_t>(l + w), static_cast<int16_t>(t + h));
+        break;
+      case 3:
+        DrawOp(p, 0x60 + verb);
+        DrawRect(p, l, t, static_cast<int16_t>(l + w), static_cast<int16_t>(t + h));
+        DrawWord(p, static_cast<int32_t>(random.Next(360)));
+        DrawWord(p, static_cast<int32_t>(30 + random.Next(300)));
+        break;
+      case 4: {
+        std::vector<std::pair<int16_t, int16_t>> points;
+        const uint32_t n = 3 + random.Next(4);
+        for (uint32_t k = 0; k < n; ++k) {
+          points.push_back({static_cast<int16_t>(l + random.Next(static_cast<uint32_t>(w))),
+                            static_cast<int16_t>(t + random.Next(static_cast<uint32_t>(h)))});
+        }
+        DrawOp(p, 0x70 + verb);
+        DrawBytes(p, PolygonBytes(points));
+        break;
+      }
+      default:
+        DrawOp(p, 0x20);
+        DrawPoint(p, l, t);
+        DrawPoint(p, static_cast<int16_t>(l + w), static_cast<int16_t>(t + h));
+        break;
+    }
+  }
+  return EndDrawing(p);
+}
+
+void BM_DrawMixedShapes(benchmark::State& state) {
+  const int side = Side();
+  const int shapes = std::max(
+      10, static_cast<int>(int64_t{kShapes} * side * side / (int64_t{kCanvasSide} * kCanvasSide)));
+  const std::vector<uint8_t> file = MixedShapes(side, shapes);
+  auto window = [&] {
+    return PictWindowOverBytes(file.data() + 512, static_cast<uint32_t>(file.size() - 512), 512);
+  };
+  PictByteWindow w = window();
+  PictRenderPlan plan;
+  if (PictPlanPicture(&w, 512, &plan) != PictReason::kNone) {
+    state.SkipWithError(to_string(plan.reason));
+    return;
+  }
+  std::vector<uint8_t> pixels(static_cast<size_t>(plan.canvasBytes));
+  std::vector<uint32_t> scratch(plan.scratchBytes / 4 + 1);
+  double drawSeconds = 0;
+  double fillSeconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    PictByteWindow planWindow = window();
+    PictRenderPlan timed;
+    PictPlanPicture(&planWindow, 512, &timed);
+    PictCanvas canvas;
+    PictCanvasFromPlan(timed, pixels.data(), timed.palette, &canvas);
+    PictByteWindow drawWindow = window();
+    const PictReason r =
+        PictRenderPicture(&drawWindow, 512, &timed, &canvas,
+                          reinterpret_cast<uint8_t*>(scratch.data()), timed.scratchBytes);
+    benchmark::DoNotOptimize(pixels.data());
+    const auto middle = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    std::memset(pixels.data(), static_cast<int>(middle.time_since_epoch().count() & 0x7F),
+                pixels.size());
+    benchmark::ClobberMemory();
+    const auto end = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    drawSeconds += std::chrono::duration<double>(middle - start).count();
+    fillSeconds += std::chrono::duration<double>(end - middle).count();
+    if (r != PictReason::kNone) {
+      state.SkipWithError(to_string(r));
+      return;
+    }
+  }
+  state.counters["shapes"] = shapes;
+  state.counters["canvas_bytes"] = static_cast<double>(pixels.size());
+  if (fillSeconds > 0) state.counters["of_fill"] = drawSeconds / fillSeconds;
+}
+
+}  // namespace
+
+void RegisterDrawBenchmarks() {
+  benchmark::RegisterBenchmark("draw/mixed_shapes", BM_DrawMixedShapes)
+      ->Unit(benchmark::kMillisecond);
+}
