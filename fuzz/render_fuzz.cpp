@@ -1,0 +1,108 @@
+// The renderer on arbitrary bytes taken as a picture from its size word:
+// the plan, then the drawing pass into a canvas and a scratch of exactly
+// the sizes the plan states, each followed by guard bytes that must stay
+// untouched. Text goes through a glyph source of plain boxes, so that every
+// drawing opcode is reached without a font renderer in the loop. A picture
+// drawn twice must come out the same (nothing read that was not written).
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "pict/common/byte_window.h"
+#include "pict/render/render.h"
+
+namespace {
+
+// A host would not draw pictures this large in one go; larger plans are
+// dropped after planning so that each input stays fast.
+constexpr uint64_t kCanvasBudget = 1u << 22;
+constexpr size_t kGuard = 64;
+constexpr uint8_t kGuardByte = 0xC5;
+
+// Box glyphs: (size / 2 + code % 3) wide, 3/4 of the size high, every
+// other row inked.
+struct BoxGlyphs {
+  uint16_t size = 12;
+  std::vector<uint8_t> bits;
+};
+
+bool SelectBox(void* context, const FontRequest* request) {
+  auto* g = static_cast<BoxGlyphs*>(context);
+  FUZZ_CHECK(request->size >= 1 && request->size <= kTextMaxSize, "font size within the limit");
+  FUZZ_CHECK(request->name != nullptr, "a font name, perhaps empty");
+  g->size = request->size;
+  return request->size != 777;  // one size that no font has
+}
+
+bool BoxGlyph(void* context, uint32_t code, GlyphImage* image) {
+  auto* g = static_cast<BoxGlyphs*>(context);
+  const int32_t width = g->size / 2 + static_cast<int32_t>(code % 3);
+  const int32_t height = g->size * 3 / 4 + 1;
+  const int32_t rowBytes = (width + 7) / 8;
+  g->bits.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(height), 0);
+  for (int32_t y = 0; y < height; y += 2) {
+    std::memset(g->bits.data() + static_cast<size_t>(y) * rowBytes, 0xFF,
+                static_cast<size_t>(rowBytes));
+  }
+  *image = GlyphImage{g->bits.data(), width, height, rowBytes, 1, height - 1, (width + 1) * 64};
+  return true;
+}
+
+// Exactly `used` bytes left uninitialised, as a caller's memory may be,
+// then the guard.
+std::unique_ptr<uint8_t[]> Guarded(size_t used) {
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[used + kGuard]);
+  std::memset(bytes.get() + used, kGuardByte, kGuard);
+  return bytes;
+}
+
+bool GuardIntact(const uint8_t* bytes, size_t used) {
+  for (size_t i = used; i < used + kGuard; ++i) {
+    if (bytes[i] != kGuardByte) return false;
+  }
+  return true;
+}
+
+// Draws the planned picture; returns the canvas bytes, empty when the
+// drawing pass refused the picture.
+std::vector<uint8_t> Draw(const uint8_t* data, size_t size, const PictRenderPlan& plan,
+                          PictReason* reason) {
+  const size_t canvasBytes = static_cast<size_t>(plan.canvasBytes);
+  std::unique_ptr<uint8_t[]> pixels = Guarded(canvasBytes);
+  // The scratch must be aligned for 32-bit values: new's memory is.
+  std::unique_ptr<uint8_t[]> scratch = Guarded(plan.scratchBytes);
+  PictCanvas canvas;
+  FUZZ_CHECK(PictCanvasFromPlan(plan, pixels.get(), plan.palette, &canvas),
+             "a planned canvas can be made");
+  BoxGlyphs glyphs;
+  GlyphSource source{&glyphs, SelectBox, BoxGlyph};
+  PictByteWindow w = PictWindowOverBytes(data, static_cast<uint32_t>(size), 0);
+  *reason = PictRenderPicture(&w, 0, &plan, &canvas, scratch.get(), plan.scratchBytes, &source);
+  FUZZ_CHECK(GuardIntact(pixels.get(), canvasBytes), "nothing written past the canvas");
+  FUZZ_CHECK(GuardIntact(scratch.get(), plan.scratchBytes), "nothing written past the scratch");
+  if (*reason != PictReason::kNone) return {};
+  return std::vector<uint8_t>(pixels.get(), pixels.get() + canvasBytes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 0x100000) return 0;
+  PictByteWindow w = PictWindowOverBytes(data, static_cast<uint32_t>(size), 0);
+  // The plan lives on the heap: it is large.
+  std::unique_ptr<PictRenderPlan> plan(new PictRenderPlan);
+  const PictReason planned = PictPlanPicture(&w, 0, plan.get());
+  FUZZ_CHECK(planned == plan->reason, "the plan records its answer");
+  if (planned != PictReason::kNone) return 0;
+  FUZZ_CHECK(plan->width > 0 && plan->height > 0, "a planned canvas has pixels");
+  if (plan->canvasBytes > kCanvasBudget) return 0;
+  PictReason first = PictReason::kNone;
+  const std::vector<uint8_t> once = Draw(data, size, *plan, &first);
+  PictReason second = PictReason::kNone;
+  const std::vector<uint8_t> again = Draw(data, size, *plan, &second);
+  FUZZ_CHECK(first == second, "the same answer twice");
+  FUZZ_CHECK(once == again, "the same pixels twice");
+  return 0;
+}
