@@ -371,7 +371,7 @@ PictReason DrawShape(Player& pl, Family family, Verb verb, const SpanSink& sink)
         }
         return PictReason::kNone;
       }
-      ShapePaintPoly(points, b, s.crossings, sizeof s.crossings / sizeof s.crossings[0], sink);
+      ShapePaintPoly(points, b, s.polyRoom, sizeof s.polyRoom / sizeof s.polyRoom[0], sink);
       return PictReason::kNone;
     }
     case kRegion: {

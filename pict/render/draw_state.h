@@ -67,9 +67,9 @@ struct DrawState {
   uint8_t lastPoly[kDrawMaxShapeBytes];
   uint8_t lastRegion[kDrawMaxShapeBytes];
   uint8_t clipBytes[kDrawMaxShapeBytes];
-  // Working room: polygon crossings, the clip's and a region shape's
+  // Working room: a polygon's edges and crossings, the clip's and a region shape's
   // cursors and spans, a framed region's rows.
-  int32_t crossings[kDrawMaxPolyPoints + 1];
+  int32_t polyRoom[7 * (kDrawMaxPolyPoints + 1)];
   int32_t clipCursorRoom[2 * kDrawRegionMaxPoints];
   int32_t clipSpans[kDrawRegionMaxPoints + 2];
   int32_t shapeCursorRoom[2 * kDrawRegionMaxPoints];

@@ -23,7 +23,16 @@ struct ShapePoint {
 };
 ShapePoint PolyPoint(const PolyPoints& points, uint32_t index);
 
-// `crossings` is room for `capacity` values, at least points.count; with
-// less the polygon is not drawn and the answer is false.
-bool ShapePaintPoly(const PolyPoints& points, const ShapeRect& bounds, int32_t* crossings,
+// Working values ShapePaintPoly needs for `count` points: the edges, their
+// order from the top and those that cross the row being drawn.
+constexpr size_t ShapePolyRoom(uint32_t count) {
+  return 7 * size_t{count};
+}
+
+// The edges are sorted by their top once, and each row visits only the
+// edges that cross it, so the cost follows the rows drawn and the edges
+// met on them. `room` holds `capacity` values, at least
+// ShapePolyRoom(points.count); with less the polygon is not drawn and the
+// answer is false.
+bool ShapePaintPoly(const PolyPoints& points, const ShapeRect& bounds, int32_t* room,
                     size_t capacity, const SpanSink& sink);

@@ -220,8 +220,8 @@ TEST(ShapeExact, EveryShapeCoversExactlyItsPixels) {
          // (v, h): (0,0) (0,2) (3,2) (3,5) (0,5) (0,7) (5,7) (5,0)
          static const uint8_t points[] = {0, 0, 0, 0, 0, 0, 0, 2, 0, 3, 0, 2, 0, 3, 0, 5,
                                           0, 0, 0, 5, 0, 0, 0, 7, 0, 5, 0, 7, 0, 5, 0, 0};
-         int32_t room[8];
-         ShapePaintPoly({points, 8, 0, 0}, b, room, 8, s);
+         int32_t room[ShapePolyRoom(8)];
+         ShapePaintPoly({points, 8, 0, 0}, b, room, ShapePolyRoom(8), s);
        },
        "##...##.\n"
        "##...##.\n"
@@ -236,8 +236,8 @@ TEST(ShapeExact, EveryShapeCoversExactlyItsPixels) {
          // two squares drawn as one closed path.
          static const uint8_t points[] = {0, 0, 0, 0, 0, 0, 0, 4, 0, 3, 0, 4, 0, 3, 0, 2,
                                           0, 1, 0, 2, 0, 1, 0, 6, 0, 4, 0, 6, 0, 4, 0, 0};
-         int32_t room[8];
-         ShapePaintPoly({points, 8, 1, 1}, b, room, 8, s);
+         int32_t room[ShapePolyRoom(8)];
+         ShapePaintPoly({points, 8, 1, 1}, b, room, ShapePolyRoom(8), s);
        },
        "........\n"
        ".####...\n"
@@ -504,22 +504,73 @@ TEST(ShapePoly, RectanglePolygonEqualsThePaintedRectAndNeedsRoom) {
   static const uint8_t ccw[] = {0, 1, 0, 2, 0, 7, 0, 2, 0, 7, 0, 9, 0, 1, 0, 9};
   SpanGrid rect({0, 0, 12, 10});
   ShapePaintRect({2, 1, 9, 7}, rect.bounds, rect.Sink());
-  int32_t room[5];
+  int32_t room[ShapePolyRoom(5)];
   for (auto [bytes, count] : {std::pair<const uint8_t*, uint32_t>{cw, 5}, {ccw, 4}}) {
     SpanGrid poly({0, 0, 12, 10});
-    EXPECT_TRUE(ShapePaintPoly({bytes, count, 0, 0}, poly.bounds, room, 5, poly.Sink()));
+    EXPECT_TRUE(
+        ShapePaintPoly({bytes, count, 0, 0}, poly.bounds, room, ShapePolyRoom(5), poly.Sink()));
     EXPECT_EQ(poly.Picture(), rect.Picture());
     SpanGrid none({0, 0, 12, 10});
-    EXPECT_FALSE(ShapePaintPoly({bytes, count, 0, 0}, none.bounds, room, count - 1, none.Sink()));
+    EXPECT_FALSE(ShapePaintPoly({bytes, count, 0, 0}, none.bounds, room, ShapePolyRoom(count) - 1,
+                                none.Sink()));
     EXPECT_EQ(none.Covered(), 0);
   }
   // Points far outside the bounds: rows visited are the visible ones.
   static const uint8_t huge[] = {0x80, 0,    0x80, 0,    0x80, 0,    0x7F, 0xFF,
                                  0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x80, 0};
   SpanGrid all({0, 0, 12, 10});
-  EXPECT_TRUE(ShapePaintPoly({huge, 4, 0, 0}, all.bounds, room, 5, all.Sink()));
+  EXPECT_TRUE(ShapePaintPoly({huge, 4, 0, 0}, all.bounds, room, ShapePolyRoom(5), all.Sink()));
   EXPECT_EQ(all.Covered(), 120);
   EXPECT_TRUE(all.faults.empty());
+}
+
+// Any polygon, self-crossing ones too, against the rule by the pixel: the
+// pixel (x, y) is inside when an odd number of edges crosses the line
+// through its top at or left of x (an edge holds its upper end, not its
+// lower one).
+TEST(ShapePoly, RandomPolygonsFollowTheEvenOddRuleByThePixel) {
+  uint32_t seed = 99;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % below);
+  };
+  for (int round = 0; round < 60; ++round) {
+    const uint32_t n = 3 + static_cast<uint32_t>(next(9));
+    std::vector<ShapePoint> pts;
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 0; i < n; ++i) {
+      const ShapePoint p{next(40) - 5, next(30) - 5};
+      pts.push_back(p);
+      for (int32_t v : {p.v, p.h}) {
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+        bytes.push_back(static_cast<uint8_t>(v));
+      }
+    }
+    std::vector<int32_t> room(ShapePolyRoom(n));
+    SpanGrid grid({0, 0, 32, 22});
+    ASSERT_TRUE(ShapePaintPoly({bytes.data(), n, 0, 0}, grid.bounds, room.data(), room.size(),
+                               grid.Sink()));
+    ASSERT_TRUE(grid.faults.empty()) << grid.faults[0];
+    EXPECT_EQ(grid.Picture(), PictureOf(grid.bounds,
+                                        [&](int32_t x, int32_t y) {
+                                          int crossings = 0;
+                                          for (uint32_t i = 0; i < n; ++i) {
+                                            ShapePoint p = pts[i];
+                                            ShapePoint q = pts[(i + 1) % n];
+                                            if (p.v == q.v) continue;
+                                            if (q.v < p.v) std::swap(p, q);
+                                            if (y < p.v || y >= q.v) continue;
+                                            // x at or right of the crossing: (x - p.h) * dv >= (y -
+                                            // p.v) * dh
+                                            const int64_t lhs = (int64_t{x} - p.h) * (q.v - p.v);
+                                            const int64_t rhs =
+                                                (int64_t{y} - p.v) * (int64_t{q.h} - p.h);
+                                            crossings += lhs >= rhs;
+                                          }
+                                          return crossings % 2 == 1;
+                                        }))
+        << "round " << round;
+  }
 }
 
 TEST(ShapeBounds, HugeShapesVisitOnlyTheVisibleRowsAndStayInside) {
