@@ -56,3 +56,4 @@ class MemcpyCeiling {
 void RegisterCodecBenchmarks();
 void RegisterPluginBenchmarks();
 void RegisterDrawBenchmarks();
+void RegisterRenderBenchmarks();

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   RegisterCodecBenchmarks();
   RegisterPluginBenchmarks();
   RegisterDrawBenchmarks();
+  RegisterRenderBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -3,6 +3,9 @@
 // prints the most bytes the plug-in's movable blocks held at once (from the
 // stand-in platform, which counts them). The figure should not grow with the
 // picture: the plug-in keeps only its I/O, state, palette and row buffers.
+// A picture drawn on a canvas (its map in part of a wider frame) holds the
+// canvas beside them: its peak is the canvas plus those buffers and the
+// renderer's working memory.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -54,7 +57,18 @@ int64_t PeakOfRead(const std::string& path, const std::string& storagePath, uint
 struct Picture {
   const char* name;
   PictureSpec spec;
+  bool placed;  // the frame 20 columns wider than the map: drawn on a canvas
 };
+
+// Widens the frame (and the header's rectangle) of a picture BuildPicture
+// made, so that its map covers only part of it.
+void WidenFrame(std::vector<uint8_t>& bytes, uint32_t extra) {
+  for (const size_t right : {size_t{520}, size_t{546}}) {
+    const uint32_t value = ((uint32_t{bytes[right]} << 8) | bytes[right + 1]) + extra;
+    bytes[right] = static_cast<uint8_t>(value >> 8);
+    bytes[right + 1] = static_cast<uint8_t>(value);
+  }
+}
 
 }  // namespace
 
@@ -75,25 +89,33 @@ int main() {
     indexed.height = height;
     indexed.depth = 8;
     indexed.colours = PatternBytes(768, 3);
-    pictures.push_back({"8-bit 1000 wide", indexed});
+    pictures.push_back({"8-bit 1000 wide", indexed, false});
     PictureSpec direct;
     direct.kind = PictureSpec::kDirect32;
     direct.width = 1000;
     direct.height = height;
-    pictures.push_back({"24-bit 1000 wide", direct});
+    pictures.push_back({"24-bit 1000 wide", direct, false});
+    pictures.push_back({"24-bit, canvas", direct, true});
   }
 
-  std::printf("%-18s %7s %12s %18s %18s\n", "picture", "rows", "file bytes", "peak (mapping)",
-              "peak (file)");
+  std::printf("%-18s %7s %12s %18s %18s %14s\n", "picture", "rows", "file bytes", "peak (mapping)",
+              "peak (file)", "canvas bytes");
   int status = 0;
   for (const Picture& p : pictures) {
-    const std::vector<uint8_t> bytes = BuildPicture(p.spec, PatternRows(p.spec, 5));
+    std::vector<uint8_t> bytes = BuildPicture(p.spec, PatternRows(p.spec, 5));
+    uint64_t canvas = 0;
+    if (p.placed) {
+      constexpr uint32_t kExtra = 20;
+      WidenFrame(bytes, kExtra);
+      canvas = static_cast<uint64_t>((3u * (p.spec.width + kExtra) + 3u) & ~3u) * p.spec.height;
+    }
     if (!WriteBytes(picturePath, bytes)) return 1;
     const int64_t viaMapping = PeakOfRead(picturePath, storagePath, 1);
     const int64_t viaFile = PeakOfRead(picturePath, storagePath, 2);
     if (viaMapping < 0 || viaFile < 0) status = 1;
-    std::printf("%-18s %7u %12zu %18lld %18lld\n", p.name, p.spec.height, bytes.size(),
-                static_cast<long long>(viaMapping), static_cast<long long>(viaFile));
+    std::printf("%-18s %7u %12zu %18lld %18lld %14llu\n", p.name, p.spec.height, bytes.size(),
+                static_cast<long long>(viaMapping), static_cast<long long>(viaFile),
+                static_cast<unsigned long long>(canvas));
   }
   std::remove(picturePath.c_str());
   std::remove(storagePath.c_str());

@@ -65,6 +65,43 @@ bool GuardIntact(const uint8_t* bytes, size_t used) {
   return true;
 }
 
+// What a caller sizes its memory by: the canvas within the documented
+// bounds, a depth the host takes, a palette whose white entry is white.
+void CheckPlan(const PictRenderPlan& plan) {
+  FUZZ_CHECK(plan.width <= kPictCanvasMaxSide && plan.height <= kPictCanvasMaxSide,
+             "canvas sides within the largest canvas");
+  uint64_t bytes = 0;
+  FUZZ_CHECK(PictCanvasBytes(plan.format, plan.width, plan.height, &bytes) &&
+                 bytes == plan.canvasBytes && bytes <= kPictCanvasMaxBytes,
+             "canvas bytes as the format gives them, within the largest canvas");
+  FUZZ_CHECK(plan.xNum >= plan.xDen && plan.yNum >= plan.yDen, "never fewer pixels than points");
+  FUZZ_CHECK(plan.depth == 1 || plan.depth == 4 || plan.depth == 8 || plan.depth == 24,
+             "a depth the host takes");
+  if (plan.format == kPictCanvasIndexed) {
+    FUZZ_CHECK(plan.paletteEntries >= 1 && plan.paletteEntries <= 256 &&
+                   plan.whiteIndex < plan.paletteEntries,
+               "white is an entry of the palette");
+    const uint8_t* white = plan.palette + 3 * plan.whiteIndex;
+    FUZZ_CHECK(white[0] == 255 && white[1] == 255 && white[2] == 255, "the white entry is white");
+    FUZZ_CHECK(plan.depth == 8 || plan.paletteEntries <= 16, "4-bit pictures have 16 entries");
+  }
+}
+
+// The bytes after each row's pixels are the host's row padding: 0, and
+// never drawn on.
+bool PaddingZero(const PictCanvas& canvas) {
+  if (canvas.format == kPictCanvasBilevel) return true;
+  const uint32_t used =
+      static_cast<uint32_t>(canvas.width) * (canvas.format == kPictCanvasRgb ? 3u : 1u);
+  for (int32_t y = 0; y < canvas.height; ++y) {
+    const uint8_t* row = canvas.pixels + static_cast<size_t>(y) * canvas.stride;
+    for (uint32_t x = used; x < canvas.stride; ++x) {
+      if (row[x] != 0) return false;
+    }
+  }
+  return true;
+}
+
 // Draws the planned picture; returns the canvas bytes, empty when the
 // drawing pass refused the picture.
 std::vector<uint8_t> Draw(const uint8_t* data, size_t size, const PictRenderPlan& plan,
@@ -82,6 +119,7 @@ std::vector<uint8_t> Draw(const uint8_t* data, size_t size, const PictRenderPlan
   *reason = PictRenderPicture(&w, 0, &plan, &canvas, scratch.get(), plan.scratchBytes, &source);
   FUZZ_CHECK(GuardIntact(pixels.get(), canvasBytes), "nothing written past the canvas");
   FUZZ_CHECK(GuardIntact(scratch.get(), plan.scratchBytes), "nothing written past the scratch");
+  FUZZ_CHECK(PaddingZero(canvas), "row padding stays 0");
   if (*reason != PictReason::kNone) return {};
   return std::vector<uint8_t>(pixels.get(), pixels.get() + canvasBytes);
 }
@@ -97,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(planned == plan->reason, "the plan records its answer");
   if (planned != PictReason::kNone) return 0;
   FUZZ_CHECK(plan->width > 0 && plan->height > 0, "a planned canvas has pixels");
+  CheckPlan(*plan);
   if (plan->canvasBytes > kCanvasBudget) return 0;
   PictReason first = PictReason::kNone;
   const std::vector<uint8_t> once = Draw(data, size, *plan, &first);

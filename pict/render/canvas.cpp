@@ -81,7 +81,7 @@ bool PictCanvasBytes(uint8_t format, int32_t width, int32_t height, uint64_t* by
   return true;
 }
 
-bool PictCanvasInit(PictCanvas* canvas, uint64_t bytes) {
+bool PictCanvasInit(PictCanvas* canvas, uint64_t bytes, bool white) {
   uint64_t need = 0;
   if (canvas == nullptr || canvas->pixels == nullptr ||
       !PictCanvasBytes(canvas->format, canvas->width, canvas->height, &need) || bytes < need) {
@@ -97,17 +97,20 @@ bool PictCanvasInit(PictCanvas* canvas, uint64_t bytes) {
     return false;
   }
   canvas->stride = PictCanvasRowBytes(canvas->format, canvas->width);
-  const auto size = static_cast<size_t>(need);
-  switch (canvas->format) {
-    case kPictCanvasBilevel:
-      std::memset(canvas->pixels, 0, size);
-      break;
-    case kPictCanvasIndexed:
-      std::memset(canvas->pixels, canvas->whiteIndex, size);
-      break;
-    default:
-      std::memset(canvas->pixels, 0xFF, size);
-      break;
+  const auto width = static_cast<size_t>(canvas->width);
+  if (canvas->format == kPictCanvasBilevel) {
+    // White is 0, and so are the bits after a row's pixels.
+    if (white) std::memset(canvas->pixels, 0, static_cast<size_t>(need));
+    return true;
+  }
+  // White pixels; the bytes after a row's pixels stay 0, as a host's rows
+  // are padded.
+  const size_t used = canvas->format == kPictCanvasIndexed ? width : 3 * width;
+  const int value = canvas->format == kPictCanvasIndexed ? canvas->whiteIndex : 0xFF;
+  for (int32_t y = 0; y < canvas->height; ++y) {
+    uint8_t* row = canvas->pixels + static_cast<size_t>(y) * canvas->stride;
+    if (white) std::memset(row, value, used);
+    std::memset(row + used, 0, canvas->stride - used);
   }
   return true;
 }
@@ -218,9 +221,9 @@ void PictCanvasSet(PictCanvas* canvas, int32_t cx, int32_t cy, uint32_t value) {
       break;
     default: {
       uint8_t* p = row + 3 * x;
-      p[0] = static_cast<uint8_t>(value >> 16);
+      p[0] = static_cast<uint8_t>(value);
       p[1] = static_cast<uint8_t>(value >> 8);
-      p[2] = static_cast<uint8_t>(value);
+      p[2] = static_cast<uint8_t>(value >> 16);
       break;
     }
   }
@@ -265,7 +268,7 @@ PictRgb PictCanvasPixel(const PictCanvas* canvas, int32_t cx, int32_t cy) {
     }
     default: {
       const uint8_t* p = row + 3 * x;
-      return PictRgb{p[0], p[1], p[2]};
+      return PictRgb{p[2], p[1], p[0]};
     }
   }
 }
@@ -307,10 +310,11 @@ void PaintBilevelRun(uint8_t* row, int32_t cx0, int32_t cx1, uint8_t bits, const
 // p = (p & keep) ^ put per byte, for sixteen pixels (the row twice over) so
 // that a run may start at any column.
 void RgbRowOf(const PictInk* ink, uint8_t bits, uint8_t* keep, uint8_t* put) {
-  const uint8_t fore[3] = {static_cast<uint8_t>(ink->fore >> 16),
-                           static_cast<uint8_t>(ink->fore >> 8), static_cast<uint8_t>(ink->fore)};
-  const uint8_t back[3] = {static_cast<uint8_t>(ink->back >> 16),
-                           static_cast<uint8_t>(ink->back >> 8), static_cast<uint8_t>(ink->back)};
+  // The canvas's byte order: blue, green, red.
+  const uint8_t fore[3] = {static_cast<uint8_t>(ink->fore), static_cast<uint8_t>(ink->fore >> 8),
+                           static_cast<uint8_t>(ink->fore >> 16)};
+  const uint8_t back[3] = {static_cast<uint8_t>(ink->back), static_cast<uint8_t>(ink->back >> 8),
+                           static_cast<uint8_t>(ink->back >> 16)};
   const uint8_t none[3] = {0, 0, 0};
   const uint8_t all[3] = {0xFF, 0xFF, 0xFF};
   // For a set and a clear pattern bit: what is kept, what is put.

@@ -63,7 +63,7 @@
 enum PictCanvasFormat : uint8_t {
   kPictCanvasBilevel = 1,  // 1 bit a pixel, leftmost in the high bit: 1 black, 0 white
   kPictCanvasIndexed = 2,  // 1 byte a pixel: an entry of `palette`
-  kPictCanvasRgb = 3,      // 3 bytes a pixel: red, green, blue
+  kPictCanvasRgb = 3,      // 3 bytes a pixel: blue, green, red, as the host takes them
 };
 
 // The largest canvas drawn: 256 MiB, checked before anything is allocated.
@@ -91,7 +91,8 @@ struct PictCanvas {
   uint32_t yNum, yDen;
 };
 
-// Bytes of one canvas row (each row starts on a 4-byte boundary).
+// Bytes of one canvas row (each row starts on a 4-byte boundary; the bytes
+// after its pixels are 0): the stride of the host's rows of that form.
 uint32_t PictCanvasRowBytes(uint8_t format, int32_t width);
 
 // The memory a canvas of this format and size needs, in *bytes. False when
@@ -104,7 +105,9 @@ bool PictCanvasBytes(uint8_t format, int32_t width, int32_t height, uint64_t* by
 // scales and, for an indexed canvas, palette, paletteEntries and whiteIndex
 // must be set; `bytes` is the memory at pixels. False, touching nothing,
 // when the memory is smaller than PictCanvasBytes or a field is out of range.
-bool PictCanvasInit(PictCanvas* canvas, uint64_t bytes);
+// With `white` false only the row padding is set: for a caller that knows
+// every pixel will be painted.
+bool PictCanvasInit(PictCanvas* canvas, uint64_t bytes, bool white = true);
 
 // Canvas column where picture x `px` starts, limited to [0, width]; rows
 // likewise.

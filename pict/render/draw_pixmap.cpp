@@ -95,8 +95,8 @@ void DrawPixel(PictPixmapDraw* d, int32_t cx, int32_t cy, const uint8_t* row, in
   if (depth == 1) {
     DrawBit(d, cx, cy, SourceIndex(row, sx, 1) != 0);
   } else if (depth == 24) {
-    const uint8_t* p = row + 3 * sx;
-    const uint32_t rgb = Pack(p[0], p[1], p[2]);
+    const uint8_t* p = row + 3 * sx;  // blue, green, red
+    const uint32_t rgb = Pack(p[2], p[1], p[0]);
     DrawColour(d, cx, cy, rgb, ValueOf(d->canvas, rgb));
   } else {
     const uint32_t index = SourceIndex(row, sx, depth);
@@ -128,9 +128,9 @@ bool CopySpan(PictPixmapDraw* d, int32_t cy, int32_t x0, int32_t x1, const uint8
     uint8_t* p = out + 3 * static_cast<size_t>(x0);
     for (size_t i = 0; i < n; ++i, p += 3) {
       const uint32_t v = d->values[in[i]];
-      p[0] = static_cast<uint8_t>(v >> 16);
+      p[0] = static_cast<uint8_t>(v);
       p[1] = static_cast<uint8_t>(v >> 8);
-      p[2] = static_cast<uint8_t>(v);
+      p[2] = static_cast<uint8_t>(v >> 16);
     }
     return true;
   }

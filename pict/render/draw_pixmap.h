@@ -19,7 +19,7 @@
 // colour is the back colour; ditherCopy copies.
 
 struct PictPixmapSource {
-  uint8_t depth;           // 1 (bitmap bits), 2, 4, 8 (palette entries) or 24
+  uint8_t depth;           // 1 (bitmap bits), 2, 4, 8 (palette entries) or 24 (blue, green, red)
   const uint8_t* palette;  // depths 2-8: 256 red, green, blue triples
   PictRect bounds;         // picture coordinates of the map's pixels
   PictRect source;         // the part of the map drawn, in the bounds' coordinates
@@ -32,7 +32,7 @@ struct PictPixmapSource {
 };
 
 // Bytes one source row takes: the bounds' width at the depth, 24 as three
-// bytes a pixel (red, green, blue).
+// bytes a pixel (blue, green, red, the direct canvas's order).
 uint32_t PictPixmapRowBytes(const PictPixmapSource& source);
 
 // Values of scratch a draw of `source` needs.

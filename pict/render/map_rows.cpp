@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pict/common/big_endian.h"
+#include "pict/common/conversions.h"
 #include "pict/common/format.h"
 #include "pict/decode/unpack.h"
 
@@ -71,23 +72,39 @@ PictReason SetUpDirect(const PictPixelOpcode& record, bool plainBySize, PictMapR
   return PictReason::kNone;
 }
 
+// Red, green and blue planes (after an alpha plane when there are four)
+// to blue, green, red triples. The shared conversion treats rows as
+// 16-bit pixels while the process-wide indicator says the last picture
+// opened had them; the loop below does not depend on it.
 void Interleave(const uint8_t* planes, uint32_t count, uint32_t width, uint8_t* out) {
   const uint8_t* r = planes + (count == 4 ? width : 0);
+  if (sixteenBitPixels == 0 && PlanarToInterleaved(r, out, nullptr, width, 3 * width, 1, 1) != 0) {
+    return;
+  }
   const uint8_t* g = r + width;
   const uint8_t* b = g + width;
   for (uint32_t x = 0; x < width; ++x, out += 3) {
-    out[0] = r[x];
+    out[0] = b[x];
     out[1] = g[x];
-    out[2] = b[x];
+    out[2] = r[x];
+  }
+}
+
+// Red-first triples to blue-first ones, in place.
+void SwapTripleEnds(uint8_t* row, uint32_t pixels) {
+  for (uint32_t x = 0; x < pixels; ++x, row += 3) {
+    const uint8_t first = row[0];
+    row[0] = row[2];
+    row[2] = first;
   }
 }
 
 void WidenPixels16(const uint8_t* in, uint32_t width, uint8_t* out) {
   for (uint32_t x = 0; x < width; ++x, in += 2, out += 3) {
     const uint16_t pixel = ReadBE16(in);
-    out[0] = static_cast<uint8_t>(((pixel >> 10) & 0x1F) << 3);
+    out[0] = static_cast<uint8_t>((pixel & 0x1F) << 3);
     out[1] = static_cast<uint8_t>(((pixel >> 5) & 0x1F) << 3);
-    out[2] = static_cast<uint8_t>((pixel & 0x1F) << 3);
+    out[2] = static_cast<uint8_t>(((pixel >> 10) & 0x1F) << 3);
   }
 }
 
@@ -175,13 +192,20 @@ PictReason PictMapRowRead(const PictMapRows& rows, PictByteWindow* w, uint8_t* s
       break;
     case kPictRowsXrgb:
       for (uint32_t x = 0; x < rows.width; ++x) {
-        std::memcpy(converted + 3 * x, stored + 4 * x + 1, 3);
+        converted[3 * x] = stored[4 * x + 3];
+        converted[3 * x + 1] = stored[4 * x + 2];
+        converted[3 * x + 2] = stored[4 * x + 1];
       }
       *row = converted;
       break;
+    case kPictRowsRgb:
+      SwapTripleEnds(stored, rows.width);
+      *row = stored;
+      break;
     case kPictRowsPixels16:
       if (rows.packed) {
-        *row = stored;  // unpacking widened them already
+        SwapTripleEnds(stored, rows.width);  // unpacking widened them red first
+        *row = stored;
       } else {
         WidenPixels16(stored, rows.width, converted);
         *row = converted;

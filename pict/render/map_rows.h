@@ -1,8 +1,8 @@
 #pragma once
 // The rows of one bitmap or pixel map opcode, read one at a time from the
 // byte window and handed over in the form the drawing takes
-// (draw_pixmap.h): indices or bits as stored, direct colour as red, green,
-// blue triples.
+// (draw_pixmap.h): indices or bits as stored, direct colour as blue, green,
+// red triples.
 //
 // How a row is stored follows from the record:
 //   - rows of fewer than 8 bytes, BitsRect and BitsRgn: plain, row bytes each

@@ -1,5 +1,6 @@
 #include "pict/render/render.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pict/common/big_endian.h"
@@ -154,9 +155,69 @@ PictReason TakeFixed(PictByteWindow* w, const PictOpcode& op, MapState* state) {
 }
 
 // The plan's view of one map: its kind of source, colours and resolution.
+// Keeps the part of the frame a map paints whole, or notes that one does not.
+void PlanOpaque(PictRenderPlan* plan, const PictPixelOpcode& record, const MapState& state) {
+  const PictModeOperation op = PictOperationOfMode(record.mode);
+  const PictRect& s = record.source;
+  const PictRect& b = record.bounds;
+  const bool whole = s.top >= b.top && s.left >= b.left && s.bottom <= b.bottom &&
+                     s.right <= b.right && PictRectWidth(s) > 0 && PictRectHeight(s) > 0;
+  const bool clipRect = !state.clipped || state.clip.size <= kPictRegionHeaderBytes;
+  if (op.operation != kPictOpCopy || op.invert || op.transparent || record.masked || !whole ||
+      !clipRect || state.originH != 0 || state.originV != 0 ||
+      plan->opaqueCount >= kPictRenderOpaqueMaps) {
+    plan->opaqueAll = false;
+    return;
+  }
+  PictRect painted = record.destination;
+  if (state.clipped) {
+    const PictRect& c = state.clip.bounds;
+    painted.top = painted.top > c.top ? painted.top : c.top;
+    painted.left = painted.left > c.left ? painted.left : c.left;
+    painted.bottom = painted.bottom < c.bottom ? painted.bottom : c.bottom;
+    painted.right = painted.right < c.right ? painted.right : c.right;
+  }
+  plan->opaque[plan->opaqueCount++] = painted;
+}
+
+// Whether the kept rectangles together cover `frame`: every cell of the
+// grid their edges make inside the frame lies in one of them.
+bool CoversFrame(const PictRenderPlan& plan, const PictRect& frame) {
+  int32_t xs[2 * kPictRenderOpaqueMaps + 2];
+  int32_t ys[2 * kPictRenderOpaqueMaps + 2];
+  uint32_t nx = 0;
+  uint32_t ny = 0;
+  xs[nx++] = frame.left;
+  xs[nx++] = frame.right;
+  ys[ny++] = frame.top;
+  ys[ny++] = frame.bottom;
+  for (uint32_t i = 0; i < plan.opaqueCount; ++i) {
+    const PictRect& r = plan.opaque[i];
+    if (r.left > frame.left && r.left < frame.right) xs[nx++] = r.left;
+    if (r.right > frame.left && r.right < frame.right) xs[nx++] = r.right;
+    if (r.top > frame.top && r.top < frame.bottom) ys[ny++] = r.top;
+    if (r.bottom > frame.top && r.bottom < frame.bottom) ys[ny++] = r.bottom;
+  }
+  std::sort(xs, xs + nx);
+  std::sort(ys, ys + ny);
+  for (uint32_t j = 0; j + 1 < ny; ++j) {
+    for (uint32_t i = 0; i + 1 < nx; ++i) {
+      if (xs[i] == xs[i + 1] || ys[j] == ys[j + 1]) continue;
+      bool inside = false;
+      for (uint32_t k = 0; k < plan.opaqueCount && !inside; ++k) {
+        const PictRect& r = plan.opaque[k];
+        inside = r.left <= xs[i] && xs[i + 1] <= r.right && r.top <= ys[j] && ys[j + 1] <= r.bottom;
+      }
+      if (!inside) return false;
+    }
+  }
+  return true;
+}
+
 void PlanMap(PictRenderPlan* plan, const PictPixelOpcode& record, const PictMapRows& rows,
              const MapState& state, const uint8_t* planes, uint32_t maskPoints) {
   ++plan->pixelOpcodes;
+  PlanOpaque(plan, record, state);
   if (maskPoints > plan->maskPoints) plan->maskPoints = maskPoints;
   if (rows.scratchBytes > plan->rowScratch) plan->rowScratch = rows.scratchBytes;
   if (rows.depth == 1) {
@@ -424,6 +485,7 @@ void ChooseFormat(PictRenderPlan* plan) {
 PictReason PictPlanPicture(PictByteWindow* window, uint32_t start, PictRenderPlan* plan) {
   *plan = PictRenderPlan{};
   plan->xNum = plan->xDen = plan->yNum = plan->yDen = 1;
+  plan->opaqueAll = true;
   Pass pass{};
   pass.plan = plan;
   PictRect first{0, 0, 0, 0};
@@ -454,6 +516,7 @@ PictReason PictPlanPicture(PictByteWindow* window, uint32_t start, PictRenderPla
   if (!PictCanvasBytes(plan->format, plan->width, plan->height, &plan->canvasBytes)) {
     return plan->reason = PictReason::kTooLarge;
   }
+  plan->covered = plan->opaqueAll && plan->drawingOpcodes == 0 && CoversFrame(*plan, frame);
   plan->xRes = Resolution(kScreenRes, plan->xNum, plan->xDen);
   plan->yRes = Resolution(kScreenRes, plan->yNum, plan->yDen);
 
@@ -488,7 +551,7 @@ bool PictCanvasFromPlan(const PictRenderPlan& plan, uint8_t* pixels, const uint8
     canvas->paletteEntries = plan.paletteEntries;
     canvas->whiteIndex = plan.whiteIndex;
   }
-  return PictCanvasInit(canvas, plan.canvasBytes);
+  return PictCanvasInit(canvas, plan.canvasBytes, !plan.covered);
 }
 
 PictReason PictRenderPicture(PictByteWindow* window, uint32_t start, const PictRenderPlan* plan,

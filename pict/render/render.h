@@ -37,6 +37,7 @@
 #include "pict/render/canvas.h"
 #include "pict/render/glyph_source.h"
 
+constexpr uint32_t kPictRenderOpaqueMaps = 16;
 constexpr uint32_t kPictRenderWindowBytes = 0x10000 + 0x100;
 // Rooms of the scratch: the clip region and a map's mask region, each at
 // most what the walk accepts for a region.
@@ -70,6 +71,13 @@ struct PictRenderPlan {
   bool extendedFrame;       // the frame came from the extended header
   uint32_t drawingOpcodes;  // lines, shapes and text
   bool drawingColours;      // drawing in colours other than black and white
+  // Maps that paint every pixel of their destination (copied whole, no
+  // mask, a rectangular clip at most), up to kPictRenderOpaqueMaps of them:
+  // when they cover the frame, the canvas need not be painted white first.
+  uint16_t opaqueCount;
+  bool opaqueAll;  // every map so far was one of those
+  PictRect opaque[16];
+  bool covered;  // the frame is covered: the canvas starts unpainted
 };
 
 // First pass: walks the whole picture, stepping over every row, and fills

@@ -12,23 +12,23 @@ namespace {
 // A direct-colour map whose every pixel has its own colour.
 struct ColourMap {
   PictRect bounds;
-  std::vector<uint8_t> rows;  // red, green, blue triples
+  std::vector<uint8_t> rows;  // blue, green, red triples
 
   explicit ColourMap(PictRect b) : bounds(b) {
     const int32_t w = b.right - b.left;
     const int32_t h = b.bottom - b.top;
     for (int32_t y = 0; y < h; ++y) {
       for (int32_t x = 0; x < w; ++x) {
-        rows.push_back(static_cast<uint8_t>(10 + x));
+        rows.push_back(7);  // blue, green, red
         rows.push_back(static_cast<uint8_t>(100 + y));
-        rows.push_back(7);
+        rows.push_back(static_cast<uint8_t>(10 + x));
       }
     }
   }
   int32_t Width() const { return bounds.right - bounds.left; }
   PictRgb At(int32_t x, int32_t y) const {  // picture coordinates
     const size_t i = 3 * static_cast<size_t>((y - bounds.top) * Width() + (x - bounds.left));
-    return PictRgb{rows[i], rows[i + 1], rows[i + 2]};
+    return PictRgb{rows[i + 2], rows[i + 1], rows[i]};
   }
 };
 
@@ -178,7 +178,8 @@ TEST(DrawPixmapTest, BitmapModesUseTheForeAndBackColours) {
 // transparent leaves the back colour's pixels.
 TEST(DrawPixmapTest, ColourModesCombineWithBlackAsAllBits) {
   const PictRgb under{0xF0, 0x0F, 0x66};
-  const std::vector<uint8_t> pixel = {0x3C, 0xA5, 0xFF, 0xFF, 0xFF, 0xFF};  // a colour, white
+  // A colour (red 3C, green A5, blue FF), then white; blue, green, red.
+  const std::vector<uint8_t> pixel = {0xFF, 0xA5, 0x3C, 0xFF, 0xFF, 0xFF};
   struct Case {
     uint16_t mode;
     PictRgb first, second;  // the results over `under`

@@ -394,3 +394,54 @@ TEST(RenderTest, CutAtEveryLengthIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The canvas is painted white first unless its maps paint every pixel: a
+// frame tiled by maps copied whole starts unpainted, anything short of
+// that is white where nothing was drawn (the driver's canvas memory starts
+// as 0xA5, which would show).
+TEST(RenderTest, CanvasStartsUnpaintedOnlyWhereMapsCoverTheFrame) {
+  struct Case {
+    const char* name;
+    std::vector<PictRect> tiles;
+    uint16_t mode;
+    bool masked;
+    bool covered;
+  };
+  const std::vector<Case> cases = {
+      {"four tiles", {{0, 0, 3, 4}, {0, 4, 3, 8}, {3, 0, 6, 4}, {3, 4, 6, 8}}, 0, false, true},
+      {"overlapping tiles", {{0, 0, 6, 5}, {0, 3, 6, 8}}, 0, false, true},
+      {"a gap", {{0, 0, 3, 4}, {0, 4, 3, 8}, {3, 0, 6, 4}}, 0, false, false},
+      {"drawn or", {{0, 0, 6, 8}}, 1, false, false},
+      {"masked", {{0, 0, 6, 8}}, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    PictureWriter w({0, 0, 6, 8});
+    for (const PictRect& t : c.tiles) {
+      const int32_t tw = t.right - t.left;
+      const int32_t th = t.bottom - t.top;
+      w.Direct({0, 0, static_cast<int16_t>(th), static_cast<int16_t>(tw)}, Solid(tw, th, kRed),
+               {0, 0, static_cast<int16_t>(th), static_cast<int16_t>(tw)}, t, c.mode,
+               c.masked ? RegionBytes({0, 0, 3, 8}, {}) : std::vector<uint8_t>{});
+    }
+    const RenderResult r = RenderFile(w.End());
+    ASSERT_EQ(r.reason, PictReason::kNone) << c.name;
+    EXPECT_EQ(r.plan.covered, c.covered) << c.name;
+    for (uint32_t y = 0; y < 6; ++y) {
+      for (uint32_t x = 0; x < 8; ++x) {
+        bool drawn = false;
+        for (const PictRect& t : c.tiles) {
+          drawn |= static_cast<int32_t>(x) >= t.left && static_cast<int32_t>(x) < t.right &&
+                   static_cast<int32_t>(y) >= t.top && static_cast<int32_t>(y) < t.bottom;
+        }
+        if (c.masked) drawn &= y < 3;
+        // srcOr of red over white is red too.
+        EXPECT_TRUE(Is(At(r.image, x, y), drawn ? kRed : PictRgb{255, 255, 255}))
+            << c.name << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
