@@ -99,8 +99,9 @@ bool PictCanvasInit(PictCanvas* canvas, uint64_t bytes, bool white) {
   canvas->stride = PictCanvasRowBytes(canvas->format, canvas->width);
   const auto width = static_cast<size_t>(canvas->width);
   if (canvas->format == kPictCanvasBilevel) {
-    // White is 0, and so are the bits after a row's pixels.
-    if (white) std::memset(canvas->pixels, 0, static_cast<size_t>(need));
+    // White is 0, and so are the bits after a row's pixels: cleared even
+    // when every pixel will be painted (a bit a pixel costs little).
+    std::memset(canvas->pixels, 0, static_cast<size_t>(need));
     return true;
   }
   // White pixels; the bytes after a row's pixels stay 0, as a host's rows
