@@ -1,5 +1,6 @@
 #include "host/bmp_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -96,34 +97,13 @@ std::vector<uint8_t> BmpHeaderBytes(uint32_t width, uint32_t height, uint32_t bi
   return out;
 }
 
-bool ParseBmp(const std::vector<uint8_t>& head, uint64_t fileSize, BmpLayout& layout,
-              std::string& error) {
-  layout = BmpLayout{};
-  const uint8_t* p = head.data();
-  const uint64_t have = head.size() < fileSize ? head.size() : fileSize;
-  if (have < 2 || Le16(p) != kBmpMagic) {
-    error = "not a BMP file";
-    return false;
-  }
-  if (have < kBmpFileHeaderBytes + 4) {
-    error = "truncated: the BMP headers end early";
-    return false;
-  }
-  const uint32_t bitsOffset = Le32(p + 10);
-  const uint32_t infoBytes = Le32(p + 14);
-  bool known = false;
-  for (uint32_t size : kInfoHeaderSizes) known = known || size == infoBytes;
-  if (!known) {
-    error = "unsupported BMP info header of " + std::to_string(infoBytes) + " bytes";
-    return false;
-  }
-  const uint32_t headersEnd = kBmpFileHeaderBytes + infoBytes;
-  if (have < headersEnd) {
-    error = "truncated: the BMP headers end early";
-    return false;
-  }
-  const uint8_t* info = p + kBmpFileHeaderBytes;
+namespace {
 
+// The fields of the info header, whichever version it is.
+struct BmpFields {
+  uint32_t bitsOffset = 0;
+  uint32_t infoBytes = 0;
+  uint32_t headersEnd = 0;
   int64_t width = 0;
   int64_t height = 0;
   uint32_t planes = 0;
@@ -132,96 +112,166 @@ bool ParseBmp(const std::vector<uint8_t>& head, uint64_t fileSize, BmpLayout& la
   uint32_t coloursUsed = 0;
   int32_t xPpm = 0;
   int32_t yPpm = 0;
-  uint32_t entryBytes = 4;
-  if (infoBytes == kCoreHeaderBytes) {
-    width = Le16(info + 4);
-    height = Le16(info + 6);
-    planes = Le16(info + 8);
-    bits = Le16(info + 10);
-    entryBytes = 3;
-  } else {
-    width = static_cast<int32_t>(Le32(info + 4));
-    height = static_cast<int32_t>(Le32(info + 8));
-    planes = Le16(info + 12);
-    bits = Le16(info + 14);
-    compression = Le32(info + 16);
-    xPpm = static_cast<int32_t>(Le32(info + 24));
-    yPpm = static_cast<int32_t>(Le32(info + 28));
-    coloursUsed = Le32(info + 32);
-  }
+  uint32_t entryBytes = 4;  // colour table entry: 3 bytes in the core header
+};
 
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
-    error = "unsupported BMP depth: " + std::to_string(bits) +
+bool ReadHeaders(const uint8_t* p, uint64_t have, BmpFields& f, std::string& error) {
+  if (have < 2 || Le16(p) != kBmpMagic) {
+    error = "not a BMP file";
+    return false;
+  }
+  if (have < kBmpFileHeaderBytes + 4) {
+    error = "truncated: the BMP headers end early";
+    return false;
+  }
+  f.bitsOffset = Le32(p + 10);
+  f.infoBytes = Le32(p + 14);
+  bool known = false;
+  for (uint32_t size : kInfoHeaderSizes) known = known || size == f.infoBytes;
+  if (!known) {
+    error = "unsupported BMP info header of " + std::to_string(f.infoBytes) + " bytes";
+    return false;
+  }
+  f.headersEnd = kBmpFileHeaderBytes + f.infoBytes;
+  if (have < f.headersEnd) {
+    error = "truncated: the BMP headers end early";
+    return false;
+  }
+  const uint8_t* info = p + kBmpFileHeaderBytes;
+  if (f.infoBytes == kCoreHeaderBytes) {
+    f.width = Le16(info + 4);
+    f.height = Le16(info + 6);
+    f.planes = Le16(info + 8);
+    f.bits = Le16(info + 10);
+    f.entryBytes = 3;
+  } else {
+    f.width = static_cast<int32_t>(Le32(info + 4));
+    f.height = static_cast<int32_t>(Le32(info + 8));
+    f.planes = Le16(info + 12);
+    f.bits = Le16(info + 14);
+    f.compression = Le32(info + 16);
+    f.xPpm = static_cast<int32_t>(Le32(info + 24));
+    f.yPpm = static_cast<int32_t>(Le32(info + 28));
+    f.coloursUsed = Le32(info + 32);
+  }
+  return true;
+}
+
+bool CheckPixelFormat(BmpFields& f, BmpLayout& layout, std::string& error) {
+  if (f.bits != 1 && f.bits != 4 && f.bits != 8 && f.bits != 24) {
+    error = "unsupported BMP depth: " + std::to_string(f.bits) +
             " bits per pixel (1, 4, 8 and 24 are supported)";
     return false;
   }
-  if (compression != 0) {
-    const char* name = CompressionName(compression);
+  const bool rle8 = f.compression == 1 && f.bits == 8;
+  const bool rle4 = f.compression == 2 && f.bits == 4;
+  if (f.compression != 0 && !rle8 && !rle4) {
+    const char* name = CompressionName(f.compression);
     error = std::string("unsupported BMP compression: ") +
-            (name != nullptr ? name : "type " + std::to_string(compression)) +
-            " (only uncompressed files are supported)";
+            (name != nullptr ? name : "type " + std::to_string(f.compression)) + " at " +
+            std::to_string(f.bits) + " bits (uncompressed, RLE8 and RLE4 are supported)";
     return false;
   }
-  if (planes != 1) {
-    error = "damaged BMP header: " + std::to_string(planes) + " colour planes";
+  if (f.planes != 1) {
+    error = "damaged BMP header: " + std::to_string(f.planes) + " colour planes";
     return false;
   }
-  const bool topDown = height < 0;
-  if (topDown) height = -height;
-  if (width <= 0 || height <= 0) {
-    error = "damaged BMP header: size " + std::to_string(width) + " x " + std::to_string(height);
+  layout.topDown = f.height < 0;
+  if (layout.topDown) f.height = -f.height;
+  if (f.width <= 0 || f.height <= 0) {
+    error =
+        "damaged BMP header: size " + std::to_string(f.width) + " x " + std::to_string(f.height);
     return false;
   }
+  if (layout.topDown && f.compression != 0) {
+    error = "damaged BMP header: a top-down BMP cannot be run-length encoded";
+    return false;
+  }
+  layout.compression = rle8 ? BmpCompression::kRle8 : rle4 ? BmpCompression::kRle4
+                                                           : BmpCompression::kNone;
+  return true;
+}
 
-  // The colour table lies between the headers and the rows.
-  const uint32_t tableRoom = bitsOffset > headersEnd ? bitsOffset - headersEnd : 0;
-  uint32_t entries = 0;
-  if (bits <= 8) {
-    const uint32_t most = 1u << bits;
-    entries = coloursUsed == 0 || coloursUsed > most ? most : coloursUsed;
-    // Some writers declare more colours than they store: take what is there.
-    if (entries > tableRoom / entryBytes) entries = tableRoom / entryBytes;
-    if (entries == 0) {
-      error = "damaged BMP: an indexed picture without a colour table";
-      return false;
-    }
-    if (have < headersEnd + uint64_t{entries} * entryBytes) {
-      error = "truncated: the BMP colour table ends early";
-      return false;
-    }
+// The colour table lies between the headers and the rows.
+bool ReadColourTable(const uint8_t* p, uint64_t have, const BmpFields& f, BmpLayout& layout,
+                     std::string& error) {
+  const uint32_t tableRoom = f.bitsOffset > f.headersEnd ? f.bitsOffset - f.headersEnd : 0;
+  if (f.bits > 8) return true;
+  const uint32_t most = 1u << f.bits;
+  uint32_t entries = f.coloursUsed == 0 || f.coloursUsed > most ? most : f.coloursUsed;
+  // Some writers declare more colours than they store: take what is there.
+  if (entries > tableRoom / f.entryBytes) entries = tableRoom / f.entryBytes;
+  if (entries == 0) {
+    error = "damaged BMP: an indexed picture without a colour table";
+    return false;
   }
-  if (bitsOffset < headersEnd) {
+  if (have < f.headersEnd + uint64_t{entries} * f.entryBytes) {
+    error = "truncated: the BMP colour table ends early";
+    return false;
+  }
+  const uint8_t* table = p + f.headersEnd;
+  for (uint32_t i = 0; i < entries; ++i, table += f.entryBytes) {
+    layout.palette.push_back(PlatPaletteEntry{table[2], table[1], table[0], 0});
+  }
+  return true;
+}
+
+// Sizes from the header are checked before they are multiplied.
+bool CheckPixelData(const BmpFields& f, uint64_t fileSize, BmpLayout& layout,
+                    std::string& error) {
+  if (f.bitsOffset < f.headersEnd) {
     error = "damaged BMP header: the pixel data starts inside the headers";
     return false;
   }
-
-  // Sizes from the header are checked before they are multiplied.
-  const uint64_t stride = BmpRowStride(static_cast<uint64_t>(width), bits);
-  const uint64_t room = bitsOffset < kBmpLargestFile ? kBmpLargestFile - bitsOffset : 0;
-  if (stride > room || static_cast<uint64_t>(height) > room / stride) {
+  const auto width = static_cast<uint64_t>(f.width);
+  const auto height = static_cast<uint64_t>(f.height);
+  const uint64_t stride = BmpRowStride(width, f.bits);
+  const uint64_t room = f.bitsOffset < kBmpLargestFile ? kBmpLargestFile - f.bitsOffset : 0;
+  if (stride > room || height > room / stride) {
     error = "too large: a BMP of " + std::to_string(width) + " x " + std::to_string(height) +
-            " at " + std::to_string(bits) + " bits takes more than " +
+            " at " + std::to_string(f.bits) + " bits takes more than " +
             std::to_string(kBmpLargestFile) + " bytes";
     return false;
   }
-  const uint64_t imageEnd = bitsOffset + stride * static_cast<uint64_t>(height);
-  if (imageEnd > fileSize) {
-    error = "truncated: the pixel data needs " + std::to_string(imageEnd) +
-            " bytes, the file has " + std::to_string(fileSize);
-    return false;
+  if (layout.compression == BmpCompression::kNone) {
+    const uint64_t imageEnd = f.bitsOffset + stride * height;
+    if (imageEnd > fileSize) {
+      error = "truncated: the pixel data needs " + std::to_string(imageEnd) +
+              " bytes, the file has " + std::to_string(fileSize);
+      return false;
+    }
+    layout.dataBytes = static_cast<uint32_t>(stride * height);
+  } else {
+    if (fileSize <= f.bitsOffset) {
+      error = "truncated: the file ends before its pixel data";
+      return false;
+    }
+    layout.dataBytes = static_cast<uint32_t>(
+        std::min<uint64_t>(fileSize - f.bitsOffset, kBmpLargestFile));
   }
-
   layout.width = static_cast<uint32_t>(width);
   layout.height = static_cast<uint32_t>(height);
-  layout.topDown = topDown;
-  layout.bitsPerPixel = bits;
-  layout.bitsOffset = bitsOffset;
   layout.stride = static_cast<uint32_t>(stride);
-  layout.xDpi = DotsPerInch(xPpm);
-  layout.yDpi = DotsPerInch(yPpm);
-  const uint8_t* table = p + headersEnd;
-  for (uint32_t i = 0; i < entries; ++i, table += entryBytes) {
-    layout.palette.push_back(PlatPaletteEntry{table[2], table[1], table[0], 0});
+  return true;
+}
+
+}  // namespace
+
+bool ParseBmp(const std::vector<uint8_t>& head, uint64_t fileSize, BmpLayout& layout,
+              std::string& error) {
+  layout = BmpLayout{};
+  const uint64_t have = head.size() < fileSize ? head.size() : fileSize;
+  BmpFields fields;
+  if (!ReadHeaders(head.data(), have, fields, error) ||
+      !CheckPixelFormat(fields, layout, error) ||
+      !ReadColourTable(head.data(), have, fields, layout, error) ||
+      !CheckPixelData(fields, fileSize, layout, error)) {
+    layout = BmpLayout{};
+    return false;
   }
+  layout.bitsPerPixel = fields.bits;
+  layout.bitsOffset = fields.bitsOffset;
+  layout.xDpi = DotsPerInch(fields.xPpm);
+  layout.yDpi = DotsPerInch(fields.yPpm);
   return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Windows BMP files: the headers pctconv writes for a decoded picture and
-// the layout it reads from a BMP to encode. Only uncompressed files of 1, 4,
-// 8 or 24 bits per pixel.
+// the layout it reads from a BMP to encode: 1, 4, 8 or 24 bits per pixel,
+// uncompressed (bottom-up or top-down) or run-length encoded (RLE4, RLE8).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +11,8 @@
 constexpr uint32_t kBmpFileHeaderBytes = 14;
 constexpr uint32_t kBmpInfoHeaderBytes = 40;      // the header pctconv writes
 constexpr uint32_t kBmpLargestFile = 0x7FFFFFFF;  // the plug-in's offsets are signed 32-bit
+
+enum class BmpCompression { kNone, kRle8, kRle4 };
 
 // Bytes per row of a BMP: whole 32-bit words.
 uint64_t BmpRowStride(uint64_t width, uint32_t bitsPerPixel);
@@ -32,8 +34,10 @@ struct BmpLayout {
   uint32_t height = 0;
   bool topDown = false;       // rows stored top row first
   uint32_t bitsPerPixel = 0;  // 1, 4, 8 or 24
+  BmpCompression compression = BmpCompression::kNone;  // RLE8 at 8 bits, RLE4 at 4, bottom-up
   uint32_t bitsOffset = 0;    // file offset of the first row
-  uint32_t stride = 0;        // bytes per row
+  uint32_t stride = 0;        // bytes per row as the rows are handed on
+  uint32_t dataBytes = 0;     // bytes of pixel data from bitsOffset (compressed: to the file's end)
   uint32_t xDpi = 0;          // 0: the file gives none
   uint32_t yDpi = 0;
   std::vector<PlatPaletteEntry> palette;  // the colour table as stored

@@ -1,4 +1,5 @@
-// pctconv encode: a BMP file saved through the plug-in as a PICT picture.
+// pctconv encode: a BMP, PNG or netpbm picture saved through the plug-in as a
+// PICT picture.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +9,14 @@
 #include "host/bmp_format.h"
 #include "host/commands.h"
 #include "host/output_file.h"
-#include "host/pict_probe.h"
+#include "host/picture_input.h"
 #include "host/progress_display.h"
 #include "platform/host_platform.h"
+
+#if !defined(_WIN32)
+#include <cerrno>
+#include <cstring>
+#endif
 
 namespace {
 
@@ -18,16 +24,9 @@ const char* const kSaveEntries[] = {"kelSaveHeader", "kelSaveImg", "kelSaveDIBIm
                                     "kelSetWaitingCallback", nullptr};
 
 uint8_t placeholder;  // the buffer address of storage by handle
-constexpr uint16_t kBufferHandle = 1;
-constexpr uint16_t kBufferAddressWithProgress = 2;
-constexpr uint32_t kStorageMemory = 0;
-constexpr uint32_t kStorageMapping = 1;
-constexpr uint32_t kStorageFile = 2;
 
 // The bits offset of kelSaveDIBImg is a signed 16-bit value.
 constexpr uint32_t kLargestBitsOffset = 0x7FFF;
-// PICT bounds are signed 16-bit coordinates.
-constexpr uint32_t kLargestPictSide = 0x7FFF;
 
 struct Failure {
   std::string file;
@@ -37,84 +36,134 @@ struct Failure {
 int16_t TypeCodeFor(uint32_t bits) {
   switch (bits) {
     case 1:
-      return 0;
+      return KEL_TYPE_BILEVEL;
     case 24:
-      return 1;
+      return KEL_TYPE_DIRECT24;
     case 4:
-      return 2;
+      return KEL_TYPE_INDEXED4;
     default:
-      return 3;
+      return KEL_TYPE_INDEXED8;
   }
 }
 
-bool ReadHead(const std::string& path, std::vector<uint8_t>& head) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  head.resize(kBmpHeadBytes);
-  head.resize(std::fread(head.data(), 1, head.size(), file));
-  std::fclose(file);
+// Gathers rows into blocks of about a megabyte and writes each where it
+// belongs in a bottom-up file of `height` rows, whichever order the rows
+// come in.
+struct RowGatherer {
+  int fd = kNoDescriptor;
+  uint32_t stride = 0;
+  uint32_t height = 0;
+  bool bottomUp = false;  // rows come bottom row first
+  uint32_t rowsPerBlock = 1;
+  uint32_t first = 0;      // the first row of the block, in the order rows come
+  uint32_t inBlock = 0;    // rows of the block so far
+  uint32_t blockRows = 0;  // rows the block will hold
+  std::vector<uint8_t> block;
+  std::string error;
+};
+
+void BeginGatherer(RowGatherer& g, int fd, uint32_t stride, uint32_t height, bool bottomUp) {
+  g = RowGatherer{};
+  g.fd = fd;
+  g.stride = stride;
+  g.height = height;
+  g.bottomUp = bottomUp;
+  g.rowsPerBlock = stride >= kBlockBytes ? 1 : static_cast<uint32_t>(kBlockBytes / stride);
+  g.blockRows = std::min(g.rowsPerBlock, height);
+  g.block.resize(size_t{g.blockRows} * stride);
+}
+
+// Room for the next row.
+uint8_t* NextRow(RowGatherer& g) {
+  // A block of top-down rows is stored bottom-up: its first row goes last.
+  const uint32_t slot = g.bottomUp ? g.inBlock : g.blockRows - 1 - g.inBlock;
+  return g.block.data() + size_t{slot} * g.stride;
+}
+
+bool RowDone(RowGatherer& g) {
+  if (++g.inBlock < g.blockRows) return true;
+  const uint64_t firstStored = g.bottomUp ? g.first : g.height - g.first - g.blockRows;
+  if (!WriteAllAt(g.fd, firstStored * g.stride, g.block.data(), size_t{g.blockRows} * g.stride,
+                  g.error)) {
+    return false;
+  }
+  g.first += g.blockRows;
+  g.inBlock = 0;
+  g.blockRows = std::min(g.rowsPerBlock, g.height - g.first);
   return true;
 }
 
-// Visits the BMP's rows in the bottom-up order the plug-in takes them in,
-// one row in memory at a time: `put(slot, row)` for slot 0 (the bottom row)
-// upwards.
-template <typename Put>
-bool ForEachRowBottomUp(const std::string& path, const BmpLayout& bmp, Put put) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::vector<uint8_t> row(bmp.stride);
-  bool ok = true;
-  for (uint32_t slot = 0; ok && slot < bmp.height; ++slot) {
-    const uint32_t stored = bmp.topDown ? bmp.height - 1 - slot : slot;
-    const uint64_t offset = bmp.bitsOffset + uint64_t{bmp.stride} * stored;
-    ok = (bmp.topDown || slot == 0 ? std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0
-                                   : true) &&
-         std::fread(row.data(), 1, row.size(), file) == row.size() && put(slot, row.data());
-  }
-  std::fclose(file);
-  return ok;
-}
-
-// The rows the plug-in saves from: the input itself where it already holds
-// them bottom-up within reach of the bits offset and can be opened as a
-// mapping needs, else a bottom-up copy beside the output.
+// The rows the plug-in saves from: the input itself where it is an
+// uncompressed bottom-up BMP whose rows lie within reach of the bits offset,
+// else a bottom-up copy beside the output, written from the input's rows.
 struct RowFile {
   PlatHandle kernelFile = nullptr;
   int32_t bitsOffset = 0;
   PendingOutput scratch;  // the copy, when one was made
 };
 
-bool OpenRowFile(const Conversion& c, const BmpLayout& bmp, RowFile& rows, std::string& error) {
-  if (!bmp.topDown && bmp.bitsOffset <= kLargestBitsOffset) {
-    rows.kernelFile = HostOpenKernelFile(c.input.c_str());
+bool CopyRows(PictureInput& input, const std::string& target, RowFile& rows, Failure& failure) {
+  std::string why;
+  if (!BeginOutput(target, rows.scratch, why, "rows")) {
+    failure = Failure{target, "cannot write: " + why};
+    return false;
+  }
+  const RasterLayout& l = input.layout;
+  const uint64_t bytes = uint64_t{l.stride} * l.height;
+  if (!ReserveFileSpace(rows.scratch.fd, bytes, why)) {
+    failure = Failure{target, "cannot write: " + why};
+    return false;
+  }
+  RowGatherer gatherer;
+  BeginGatherer(gatherer, rows.scratch.fd, l.stride, l.height, input.bottomUp);
+  for (uint32_t y = 0; y < l.height; ++y) {
+    if (Interrupted()) return false;
+    if (!ReadPictureRow(input, NextRow(gatherer))) {
+      failure = Failure{"", input.error};
+      return false;
+    }
+    if (!RowDone(gatherer)) {
+      failure = Failure{target, "cannot write: " + gatherer.error};
+      return false;
+    }
+  }
+  if (!CloseOutputFile(rows.scratch, why)) {
+    failure = Failure{target, "cannot write: " + why};
+    return false;
+  }
+  rows.kernelFile = HostOpenKernelFile(rows.scratch.temporary.c_str());
+  if (rows.kernelFile == PlatInvalidHandle()) {
+    failure = Failure{target, "cannot write: cannot open the temporary file " +
+                                  rows.scratch.temporary};
+    return false;
+  }
+  rows.bitsOffset = 0;
+  return true;
+}
+
+bool OpenRowFile(const Conversion& c, Storage storage, PictureInput& input, RowFile& rows,
+                 Failure& failure) {
+  const BmpLayout& bmp = input.bmp;
+  const bool direct = input.format == ImageFormat::kBmp && bmp.compression == BmpCompression::kNone &&
+                      !bmp.topDown && bmp.bitsOffset <= kLargestBitsOffset;
+  if (direct) {
+    // Read only, never written: a mapping over it natively copies what it
+    // reads. The Windows system needs a file open for writing for the
+    // plug-in's views, and writes back only pages that changed.
+#if defined(_WIN32)
+    const bool readOnly = storage != Storage::kMapping;
+#else
+    const bool readOnly = true;
+#endif
+    (void)storage;
+    rows.kernelFile = readOnly ? HostOpenKernelFileForReading(c.input.c_str())
+                               : HostOpenKernelFile(c.input.c_str());
     if (rows.kernelFile != PlatInvalidHandle()) {
       rows.bitsOffset = static_cast<int32_t>(bmp.bitsOffset);
       return true;
     }
   }
-  if (!BeginOutput(c.output, rows.scratch, error, "rows")) return false;
-  std::FILE* copy = std::fopen(rows.scratch.temporary.c_str(), "wb");
-  if (copy == nullptr) {
-    error = SystemError();
-    return false;
-  }
-  bool copied = ForEachRowBottomUp(c.input, bmp, [&](uint32_t, const uint8_t* row) {
-    return std::fwrite(row, 1, bmp.stride, copy) == bmp.stride;
-  });
-  if (!copied) error = SystemError();
-  if (std::fclose(copy) != 0 && copied) {
-    error = SystemError();
-    copied = false;
-  }
-  if (!copied) return false;
-  rows.kernelFile = HostOpenKernelFile(rows.scratch.temporary.c_str());
-  if (rows.kernelFile == PlatInvalidHandle()) {
-    error = "cannot open the temporary file " + rows.scratch.temporary;
-    return false;
-  }
-  rows.bitsOffset = 0;
-  return true;
+  return CopyRows(input, c.output, rows, failure);
 }
 
 void CloseRowFile(RowFile& rows) {
@@ -125,13 +174,48 @@ void CloseRowFile(RowFile& rows) {
   DiscardOutput(rows.scratch);
 }
 
+// Every row into memory, bottom-up (--via memory or handle).
+bool ReadAllRows(PictureInput& input, uint8_t* rows, Failure& failure) {
+  const RasterLayout& l = input.layout;
+  for (uint32_t i = 0; i < l.height; ++i) {
+    const uint32_t slot = input.bottomUp ? i : l.height - 1 - i;
+    if (!ReadPictureRow(input, rows + size_t{slot} * l.stride)) {
+      failure = Failure{"", input.error};
+      return false;
+    }
+  }
+  return true;
+}
+
+// Why the plug-in's writes failed, as far as the system tells: the save
+// answers only 0.
+std::string SaveFailureReason(int savedErrno) {
+#if !defined(_WIN32)
+  switch (savedErrno) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+    case EROFS:
+      return std::strerror(savedErrno);
+    default:
+      break;
+  }
+#else
+  (void)savedErrno;
+#endif
+  return "the plug-in's save failed";
+}
+
 // kelSaveHeader, then kelSaveImg or kelSaveDIBImg from the storage chosen.
 // `saved` tells whether the plug-in wrote the whole picture.
-bool SaveRows(const PluginLibrary& plugin, const Conversion& c, const BmpLayout& bmp, PlatFile file,
-              ImageHeader& header, bool& saved, Failure& failure) {
+bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& input,
+              PlatFile file, ImageHeader& header, bool& saved, int& saveErrno,
+              Failure& failure) {
   const PluginEntries& e = plugin.entries;
-  const Storage storage = c.storage == Storage::kDefault ? Storage::kMapping : c.storage;
-  const uint32_t rowsBytes = bmp.stride * bmp.height;
+  const Storage storage = c.storage == Storage::kDefault ? Storage::kFile : c.storage;
+  const RasterLayout& l = input.layout;
+  const uint32_t rowsBytes = l.stride * l.height;
   TransferDesc transfer{};
   saved = false;
 
@@ -141,7 +225,6 @@ bool SaveRows(const PluginLibrary& plugin, const Conversion& c, const BmpLayout&
   PlatMemory block = nullptr;
   RowFile rowFile;
   PlatHandle mapping = nullptr;
-  std::string why;
   bool ready = true;
   if (storage == Storage::kMemory || storage == Storage::kHandle) {
     uint8_t* rows = nullptr;
@@ -153,58 +236,55 @@ bool SaveRows(const PluginLibrary& plugin, const Conversion& c, const BmpLayout&
       rows = block != nullptr ? static_cast<uint8_t*>(HostMemLock(block)) : nullptr;
     }
     if (rows == nullptr) {
-      failure = Failure{c.input, "not enough memory for the picture's rows"};
+      failure = Failure{"", "not enough memory for the picture's rows"};
       ready = false;
     } else {
-      ready = ForEachRowBottomUp(c.input, bmp, [&](uint32_t slot, const uint8_t* row) {
-        std::copy(row, row + bmp.stride, rows + size_t{slot} * bmp.stride);
-        return true;
-      });
-      if (!ready) failure = Failure{c.input, "cannot read: " + SystemError()};
+      ready = ReadAllRows(input, rows, failure);
       if (block != nullptr) HostMemUnlock(block);
     }
     transfer.totalSize = static_cast<int32_t>(rowsBytes);
-    transfer.bufferKind = storage == Storage::kHandle ? kBufferHandle : kBufferAddressWithProgress;
+    transfer.bufferKind =
+        storage == Storage::kHandle ? KEL_BUFFER_HANDLE : KEL_BUFFER_ADDRESS_WITH_PROGRESS;
     transfer.buffer = storage == Storage::kHandle ? block : memory;
-    transfer.storageKind = kStorageMemory;
+    transfer.storageKind = KEL_STORAGE_MEMORY;
   } else {
-    ready = OpenRowFile(c, bmp, rowFile, why);
-    if (!ready) failure = Failure{c.output, "cannot write: " + why};
+    ready = OpenRowFile(c, storage, input, rowFile, failure);
     if (ready && storage == Storage::kMapping) {
       mapping = HostCreateMapping(rowFile.kernelFile, 0);
       ready = mapping != nullptr;
-      if (!ready) failure = Failure{c.input, "cannot map the file"};
-      transfer.storageKind = kStorageMapping;
+      if (!ready) failure = Failure{"", "cannot map the file"};
+      transfer.storageKind = KEL_STORAGE_MAPPING;
       transfer.storageHandle = mapping;
       transfer.granularity = HostMappingGranularity();
     } else {
-      transfer.storageKind = kStorageFile;
+      transfer.storageKind = KEL_STORAGE_FILE;
       transfer.storageHandle = rowFile.kernelFile;
     }
     transfer.totalSize =
         static_cast<int32_t>(static_cast<uint32_t>(rowFile.bitsOffset) + rowsBytes);
-    transfer.bufferKind = kBufferAddressWithProgress;
+    transfer.bufferKind = KEL_BUFFER_ADDRESS_WITH_PROGRESS;
     transfer.buffer = &placeholder;
   }
 
   bool headed = false;
-  if (ready) {
+  if (ready && !Interrupted()) {
     headed = e.saveHeader(file, &header, 1, 0) == 1;
     if (!headed) {
-      failure =
-          Failure{c.input, "the plug-in cannot save a picture of " + std::to_string(bmp.width) +
-                               " x " + std::to_string(bmp.height) + " at " +
-                               std::to_string(bmp.bitsPerPixel) + " bits per pixel"};
+      failure = Failure{"", "the plug-in cannot save a picture of " + std::to_string(l.width) +
+                                " x " + std::to_string(l.height) + " at " +
+                                std::to_string(l.bits) + " bits per pixel"};
     }
   }
   if (headed) {
-    BeginProgress(c.input, c.showProgress);
+    BeginProgress(c.inputName, c.showProgress);
     e.setWaitingCallback(&WaitingForTransfer);
+    errno = 0;
     if (storage == Storage::kMemory || storage == Storage::kHandle) {
       saved = e.saveImg(file, &transfer) == 1;
     } else {
       saved = e.saveDIBImg(file, &transfer, rowFile.bitsOffset) == 1;
     }
+    saveErrno = errno;
     e.setWaitingCallback(nullptr);
     EndProgress();
   }
@@ -216,68 +296,54 @@ bool SaveRows(const PluginLibrary& plugin, const Conversion& c, const BmpLayout&
   return headed;
 }
 
-Outcome Encode(const PluginLibrary& plugin, const Conversion& c, PendingOutput& output,
-               Failure& failure) {
-  std::vector<uint8_t> head;
-  if (!ReadHead(c.input, head)) {
-    failure = Failure{c.input, "cannot open: " + SystemError()};
+Outcome Encode(const PluginLibrary& plugin, const Conversion& c, PictureInput& input,
+               PendingOutput& output, Failure& failure) {
+  if (!OpenPictureInput(c.input, input)) {
+    failure = Failure{c.inputName, input.error};
     return Outcome::kFailed;
   }
-  BmpLayout bmp;
-  std::string why;
-  const long long size = FileSize(c.input);
-  if (!ParseBmp(head, size < 0 ? 0 : static_cast<uint64_t>(size), bmp, why)) {
-    failure = Failure{c.input, why};
-    return Outcome::kFailed;
+  if (input.composited) {
+    ReportNote(c.inputName, "its transparency was composited on white");
   }
-  if (bmp.width > kLargestPictSide || bmp.height > kLargestPictSide) {
-    failure = Failure{c.input, "too large for a PICT picture: " + std::to_string(bmp.width) +
-                                   " x " + std::to_string(bmp.height) + " (at most " +
-                                   std::to_string(kLargestPictSide) + " pixels a side)"};
-    return Outcome::kFailed;
-  }
-
-  // The whole colour table, missing colours black, so that the picture's
-  // table never holds colours the file did not give.
+  const RasterLayout& l = input.layout;
   PlatPalette palette = nullptr;
-  if (bmp.bitsPerPixel <= 8) {
-    std::vector<PlatPaletteEntry> entries = bmp.palette;
-    entries.resize(size_t{1} << bmp.bitsPerPixel, PlatPaletteEntry{0, 0, 0, 0});
-    palette = HostCreatePalette(entries.data(), static_cast<uint32_t>(entries.size()));
+  if (l.bits <= 8) {
+    palette = HostCreatePalette(l.palette.data(), static_cast<uint32_t>(l.palette.size()));
     if (palette == nullptr) {
-      failure = Failure{c.input, "cannot make a palette of its colour table"};
+      failure = Failure{c.inputName, "cannot make a palette of its colour table"};
       return Outcome::kFailed;
     }
   }
   ImageHeader header{};
-  header.typeCode = TypeCodeFor(bmp.bitsPerPixel);
-  header.width = static_cast<int32_t>(bmp.width);
-  header.height = static_cast<int32_t>(bmp.height);
-  header.rowStride = static_cast<int32_t>(bmp.stride);
-  header.bitsPerPixel = static_cast<int16_t>(bmp.bitsPerPixel);
+  header.typeCode = TypeCodeFor(l.bits);
+  header.width = static_cast<int32_t>(l.width);
+  header.height = static_cast<int32_t>(l.height);
+  header.rowStride = static_cast<int32_t>(l.stride);
+  header.bitsPerPixel = static_cast<int16_t>(l.bits);
   // 0, no resolution in the file, gets the format's default.
-  header.xResolution = bmp.xDpi;
-  header.yResolution = bmp.yDpi;
+  header.xResolution = l.xDpi;
+  header.yResolution = l.yDpi;
   header.palette = palette;
 
   Outcome outcome = Outcome::kFailed;
-  if (!BeginOutput(c.output, output, why)) {
+  std::string why;
+  PlatFile file = kPlatNoFile;
+  if (!BeginOutput(c.output, output, why) || !CloseOutputFile(output, why)) {
     failure = Failure{c.output, "cannot write: " + why};
+  } else if ((file = HostOpenFileForWriting(output.temporary.c_str())) == kPlatNoFile) {
+    failure = Failure{c.output, "cannot write: cannot open the temporary file"};
   } else {
-    const PlatFile file = HostCreateFile(output.temporary.c_str());
-    if (file == kPlatNoFile) {
-      failure = Failure{c.output, "cannot write: cannot open the temporary file"};
-    } else {
-      bool saved = false;
-      const bool headed = SaveRows(plugin, c, bmp, file, header, saved, failure);
-      const bool closed = HostCloseFile(file);
-      if (Interrupted()) {
-        outcome = Outcome::kInterrupted;
-      } else if (headed && (!saved || !closed)) {
-        failure = Failure{c.output, "cannot write: the plug-in's save failed"};
-      } else if (headed) {
-        outcome = Outcome::kDone;
-      }
+    bool saved = false;
+    int saveErrno = 0;
+    const bool headed = SaveRows(plugin, c, input, file, header, saved, saveErrno, failure);
+    const bool closed = HostCloseFile(file);
+    if (failure.file.empty()) failure.file = c.inputName;
+    if (Interrupted()) {
+      outcome = Outcome::kInterrupted;
+    } else if (headed && (!saved || !closed)) {
+      failure = Failure{c.output, "cannot write: " + SaveFailureReason(saveErrno)};
+    } else if (headed) {
+      outcome = Outcome::kDone;
     }
   }
   if (palette != nullptr) HostDeletePalette(palette);
@@ -289,14 +355,17 @@ Outcome Encode(const PluginLibrary& plugin, const Conversion& c, PendingOutput& 
 Outcome EncodePicture(const PluginLibrary& plugin, const Conversion& c) {
   if (!ConversionCanStart(plugin, kSaveEntries, c)) return Outcome::kFailed;
   PendingOutput output;
+  PictureInput input;
   Failure failure;
-  Outcome outcome = Encode(plugin, c, output, failure);
+  Outcome outcome = Encode(plugin, c, input, output, failure);
+  ClosePictureInput(input);
   if (outcome == Outcome::kDone && Interrupted()) outcome = Outcome::kInterrupted;
   if (outcome == Outcome::kDone) {
     std::string why;
-    if (!CommitOutput(output, why)) {
+    bool skipped = false;
+    if (!CommitOutput(output, c.commit, skipped, why)) {
       failure = Failure{c.output, "cannot write: " + why};
-      outcome = Outcome::kFailed;
+      outcome = skipped ? Outcome::kSkipped : Outcome::kFailed;
     }
   }
   DiscardOutput(output);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/commands.h"
+#include "host/json_text.h"
 #include "host/pict_probe.h"
 #include "platform/host_platform.h"
 
@@ -13,35 +14,17 @@ const char* const kInfoEntries[] = {"kelReadHeader", "kelReadPalette", nullptr};
 
 const char* TypeName(int16_t typeCode) {
   switch (typeCode) {
-    case 0:
+    case KEL_TYPE_BILEVEL:
       return "bilevel";
-    case 1:
+    case KEL_TYPE_DIRECT24:
       return "direct-24";
-    case 2:
+    case KEL_TYPE_INDEXED4:
       return "indexed-4";
-    case 3:
+    case KEL_TYPE_INDEXED8:
       return "indexed-8";
     default:
       return "unknown";
   }
-}
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 struct PictureInfo {
@@ -83,6 +66,7 @@ bool ReadInfo(const PluginLibrary& plugin, const std::string& path, PictureInfo&
 int RunInfo(const PluginLibrary& plugin, const CommandLine& line) {
   if (const char* missing = MissingEntry(plugin, kInfoEntries)) {
     ReportFailure(plugin.file, std::string("the plug-in has no entry ") + missing);
+    std::fputs(TakeMessages().c_str(), stderr);
     return 1;
   }
   int status = 0;
@@ -94,6 +78,7 @@ int RunInfo(const PluginLibrary& plugin, const CommandLine& line) {
     const bool read = ReadInfo(plugin, path, info, error);
     if (!read) {
       ReportFailure(path, error);
+      std::fputs(TakeMessages().c_str(), stderr);
       status = 1;
     }
     const ImageHeader& h = info.header;

@@ -1,83 +1,41 @@
-// pctconv: converts QuickDraw PICT pictures to and from Windows BMP files
-// through the PICT image plug-in, driving it exactly as a host application
-// does.
+// pctconv: converts QuickDraw PICT pictures to and from BMP, PNG and netpbm
+// files through the PICT image plug-in, driving it exactly as a host
+// application does.
 #include <cstdio>
-#include <filesystem>
-#include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "host/batch.h"
 #include "host/command_line.h"
 #include "host/commands.h"
+#include "host/file_io.h"
 #include "host/output_file.h"
 #include "host/pict_probe.h"
 #include "host/plugin_library.h"
 #include "host/progress_display.h"
+#include "host/worker_pool.h"
 
 namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;  // as a shell reports a program ended by Ctrl-C
 
-// NAME of FOLDER/NAME.EXT.
-std::string Stem(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
-}
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-  const char last = folder.back();
-  return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
-}
-
-int Convert(const PluginLibrary& plugin, const CommandLine& line) {
-  bool showProgress = line.progress == ProgressMode::kOn;
-  if (line.progress == ProgressMode::kAuto) showProgress = StandardErrorIsTerminal();
-  const bool decode = line.command == Command::kDecode;
-
-  if (!line.outputDir.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(line.outputDir, error);
-    if (!std::filesystem::is_directory(line.outputDir, error)) {
-      ReportFailure(line.outputDir, "cannot make the output folder");
-      return kExitFailed;
-    }
-  }
-
-  int status = 0;
-  std::set<std::string> outputs;
-  for (const std::string& input : line.inputs) {
-    Conversion c;
-    c.input = input;
-    c.output = line.outputDir.empty()
-                   ? line.output
-                   : InFolder(line.outputDir, Stem(input) + (decode ? ".bmp" : ".pct"));
-    c.storage = line.storage;
-    c.showProgress = showProgress;
-    if (!outputs.insert(c.output).second) {
-      ReportFailure(input, "skipped: its output " + c.output + " is an earlier input's");
-      status = kExitFailed;
-      continue;
-    }
-    const Outcome outcome = decode ? DecodePicture(plugin, c) : EncodePicture(plugin, c);
-    if (outcome == Outcome::kInterrupted) {
-      std::fprintf(stderr, "pctconv: interrupted; %s not written\n", c.output.c_str());
-      return kExitInterrupted;
-    }
-    if (outcome == Outcome::kFailed) status = kExitFailed;
-  }
-  return status;
-}
+std::string messages;
 
 }  // namespace
 
 void ReportFailure(const std::string& file, const std::string& message) {
-  std::fprintf(stderr, "pctconv: %s: %s\n", file.c_str(), message.c_str());
+  messages += "pctconv: " + file + ": " + message + "\n";
+}
+
+void ReportNote(const std::string& file, const std::string& message) {
+  ReportFailure(file, message);
+}
+
+std::string TakeMessages() {
+  std::string taken;
+  taken.swap(messages);
+  return taken;
 }
 
 bool ConversionCanStart(const PluginLibrary& plugin, const char* const* entries,
@@ -88,11 +46,18 @@ bool ConversionCanStart(const PluginLibrary& plugin, const char* const* entries,
   }
   const std::string unopenable = CannotOpenReason(conversion.input);
   if (!unopenable.empty()) {
-    ReportFailure(conversion.input, unopenable);
+    ReportFailure(conversion.inputName, unopenable);
     return false;
   }
+  if (conversion.output == kStandardStream) return true;
   if (IsDirectory(conversion.output)) {
     ReportFailure(conversion.output, "cannot write: it is a folder");
+    return false;
+  }
+  // Checked before anything is written: the temporary would take the
+  // input's place and the picture would be lost.
+  if (conversion.output == conversion.input || SameFile(conversion.input, conversion.output)) {
+    ReportFailure(conversion.output, "cannot write: it is the input " + conversion.inputName);
     return false;
   }
   return true;
@@ -123,7 +88,29 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   InstallInterruptHandler();
-  const int status = line.command == Command::kInfo ? RunInfo(plugin, line) : Convert(plugin, line);
+  int status = 0;
+  if (line.command == Command::kInfo) {
+    status = RunInfo(plugin, line);
+    const std::string lines = TakeMessages();
+    std::fputs(lines.c_str(), stderr);
+  } else {
+    const int workers = line.jobs > 0 ? line.jobs : CoreCount();
+    bool showProgress = line.progress == ProgressMode::kOn;
+    if (line.progress == ProgressMode::kAuto) showProgress = StandardErrorIsTerminal() && workers == 1;
+    std::vector<PendingOutput> spools;
+    if (!line.outputDir.empty()) {
+      std::string why;
+      if (!MakeFolders(line.outputDir, why)) {
+        std::fprintf(stderr, "pctconv: %s: cannot make the output folder: %s\n",
+                     line.outputDir.c_str(), why.c_str());
+        UnloadPlugin(plugin);
+        return kExitFailed;
+      }
+    }
+    const std::vector<Job> jobs = PlanJobs(line, showProgress, spools);
+    status = RunJobs(plugin, line, jobs, workers);
+    for (PendingOutput& spool : spools) DiscardOutput(spool);
+  }
   UnloadPlugin(plugin);
   return status;
 }

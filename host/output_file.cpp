@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -25,29 +26,110 @@ int ProcessId() {
 #endif
 }
 
-// Opens a file that must not exist yet.
-bool CreateNew(const std::string& path) {
+// Opens a file that must not exist yet. A fresh file is never truncated:
+// on ext4 emptying a file marks it to be flushed to the disk at its close.
+int CreateNew(const std::string& path) {
 #if defined(_WIN32)
-  const int fd =
-      _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-  if (fd < 0) return false;
-  _close(fd);
+  return _open(path.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
-  const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  close(fd);
+  return open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
 #endif
-  return true;
 }
 
-bool RenameOver(const std::string& from, const std::string& to) {
+bool FlushToDisk(int fd) {
 #if defined(_WIN32)
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return _commit(fd) == 0;
+#else
+  return fsync(fd) == 0;
+#endif
+}
+
+#if !defined(_WIN32)
+// Flushes the folder that holds `path`, so that a rename in it is on the
+// disk too.
+void FlushFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+#endif
+
+// Puts `from` in the place of `to`. An existing target is exchanged with
+// the temporary and the old file then removed: ext4 writes a file renamed
+// over another out to the disk inside rename() (to protect programs that do
+// not flush), which would cost as long as the whole conversion; the exchange
+// leaves that to the kernel's own time.
+bool PutInPlace(const std::string& from, const std::string& to, bool noClobber, bool& skipped) {
+  skipped = false;
+#if defined(_WIN32)
+  const DWORD flags = noClobber ? 0 : MOVEFILE_REPLACE_EXISTING;
+  if (MoveFileExA(from.c_str(), to.c_str(), flags)) return true;
+  const DWORD code = GetLastError();
+  if (noClobber && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)) {
+    skipped = true;
+    return false;
+  }
+  errno = code == ERROR_ACCESS_DENIED ? EACCES : EIO;
   return false;
 #else
+  if (noClobber) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) {
+      skipped = true;
+      return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: check, then rename.
+    if (access(to.c_str(), F_OK) == 0) {
+      skipped = true;
+      return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+  }
+  struct stat info;
+  if (lstat(to.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+      // The temporary's name now holds the old picture.
+      unlink(from.c_str());
+      return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+  }
   return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
+}
+
+std::string TemporaryFolder() {
+#if defined(_WIN32)
+  char path[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof path, path);
+  if (length > 0 && length < sizeof path) return std::string(path, length);
+  return ".\\";
+#else
+  const char* folder = std::getenv("TMPDIR");
+  std::string result = folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+  if (result.back() != '/') result += '/';
+  return result;
+#endif
+}
+
+bool CreateBeside(const std::string& stem, const char* suffix, PendingOutput& output,
+                  std::string& error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = stem + "-" + std::to_string(attempt) + "." + suffix;
+    const int fd = CreateNew(candidate);
+    if (fd >= 0) {
+      output.temporary = candidate;
+      output.fd = fd;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  error = SystemError();
+  return false;
 }
 
 }  // namespace
@@ -58,37 +140,75 @@ std::string SystemError() {
 
 bool BeginOutput(const std::string& target, PendingOutput& output, std::string& error,
                  const char* suffix) {
-  output = PendingOutput{target, ""};
+  output = PendingOutput{target, "", kNoDescriptor};
   const size_t slash = target.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   // Hidden, and named after the target and this process, so that a user who
   // sees one left by a crash knows where it came from.
   const std::string stem = folder + "." + name + ".pctconv-" + std::to_string(ProcessId());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = stem + "-" + std::to_string(attempt) + "." + suffix;
-    if (CreateNew(candidate)) {
-      output.temporary = candidate;
-      return true;
-    }
-    if (errno != EEXIST) break;
-  }
-  error = SystemError();
-  return false;
+  return CreateBeside(stem, suffix, output, error);
 }
 
-bool CommitOutput(PendingOutput& output, std::string& error) {
+bool BeginSpool(PendingOutput& spool, std::string& error) {
+  spool = PendingOutput{};
+  return CreateBeside(TemporaryFolder() + "pctconv-" + std::to_string(ProcessId()) + "-input",
+                      "spool", spool, error);
+}
+
+bool CloseOutputFile(PendingOutput& output, std::string& error) {
+  if (output.fd == kNoDescriptor) return true;
+  const int fd = output.fd;
+  output.fd = kNoDescriptor;
+#if defined(_WIN32)
+  const bool closed = _close(fd) == 0;
+#else
+  const bool closed = close(fd) == 0;
+#endif
+  if (!closed) error = SystemError();
+  return closed;
+}
+
+bool CommitOutput(PendingOutput& output, const CommitRules& rules, bool& skipped,
+                  std::string& error) {
+  skipped = false;
   if (output.temporary.empty()) return false;
-  if (!RenameOver(output.temporary, output.target)) {
+  bool done = true;
+  if (rules.durable && output.fd == kNoDescriptor) {
+#if defined(_WIN32)
+    output.fd = _open(output.temporary.c_str(), _O_RDWR | _O_BINARY);
+#else
+    output.fd = open(output.temporary.c_str(), O_RDWR | O_CLOEXEC);
+#endif
+  }
+  if (rules.durable && output.fd != kNoDescriptor && !FlushToDisk(output.fd)) {
     error = SystemError();
+    done = false;
+  }
+  if (!CloseOutputFile(output, error)) done = false;
+  if (done && !PutInPlace(output.temporary, output.target, rules.noClobber, skipped)) {
+    if (!skipped) error = SystemError();
+    done = false;
+  }
+  if (!done) {
     DiscardOutput(output);
     return false;
   }
+#if !defined(_WIN32)
+  if (rules.durable) FlushFolder(output.target);
+#endif
   output.temporary.clear();
   return true;
 }
 
+bool CommitOutput(PendingOutput& output, std::string& error) {
+  bool skipped = false;
+  return CommitOutput(output, CommitRules{}, skipped, error);
+}
+
 void DiscardOutput(PendingOutput& output) {
+  std::string ignored;
+  CloseOutputFile(output, ignored);
   if (output.temporary.empty()) return;
   std::remove(output.temporary.c_str());
   output.temporary.clear();

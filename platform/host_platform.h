@@ -18,23 +18,30 @@ struct HostMessage {
 
 // Small-integer file handles of the kind the plug-in's read and save entries
 // take. HostOpenFile opens an existing file for reading, HostCreateFile
-// creates or empties one for reading and writing; both answer kPlatNoFile on
-// failure. HostSeekFile takes origin 0 (start), 1 (current) or 2 (end) and
+// creates or empties one for reading and writing, HostOpenFileForWriting
+// opens an existing one for reading and writing as it is (a fresh file need
+// not be emptied); all answer kPlatNoFile on failure. HostSeekFile takes origin 0 (start), 1 (current) or 2 (end) and
 // answers the new position or kPlatFileError.
 KELPLAT_API PlatFile HostOpenFile(const char* path);
 KELPLAT_API PlatFile HostCreateFile(const char* path);
+KELPLAT_API PlatFile HostOpenFileForWriting(const char* path);
 KELPLAT_API int32_t HostSeekFile(PlatFile file, int32_t offset, int32_t origin);
 KELPLAT_API bool HostCloseFile(PlatFile file);
 
 // Kernel file handles for reading and writing, of the kind a TransferDesc
 // names as storage: HostCreateKernelFile creates or empties the file,
-// HostOpenKernelFile opens an existing one. PlatInvalidHandle() on failure.
+// HostOpenKernelFile opens an existing one, HostOpenKernelFileForReading
+// opens one for reading only (storage a save takes its rows from, never
+// written). PlatInvalidHandle() on failure.
 KELPLAT_API PlatHandle HostCreateKernelFile(const char* path);
 KELPLAT_API PlatHandle HostOpenKernelFile(const char* path);
+KELPLAT_API PlatHandle HostOpenKernelFileForReading(const char* path);
 KELPLAT_API bool HostCloseKernelFile(PlatHandle file);
 
 // A read-write mapping of `size` bytes over a kernel file (grown to `size`
-// when shorter; 0 takes the file's size), null on failure. Closing it while
+// when shorter; 0 takes the file's size), null on failure. Natively a file
+// opened for reading only gets a mapping whose views are never written back;
+// the Windows build needs a file open for writing. Closing it while
 // views are mapped keeps it alive until their unmap.
 KELPLAT_API PlatHandle HostCreateMapping(PlatHandle file, uint32_t size);
 KELPLAT_API bool HostCloseMapping(PlatHandle mapping);

@@ -29,6 +29,12 @@ PlatFile HostOpenFile(const char* path) {
   return fd < 0 ? kPlatNoFile : fd;
 }
 
+PlatFile HostOpenFileForWriting(const char* path) {
+  if (path == nullptr) return kPlatNoFile;
+  int fd = open(path, O_RDWR | O_CLOEXEC);
+  return fd < 0 ? kPlatNoFile : fd;
+}
+
 PlatFile HostCreateFile(const char* path) {
   if (path == nullptr) return kPlatNoFile;
   int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -56,6 +62,11 @@ PlatHandle HostOpenKernelFile(const char* path) {
   return AddKernelFile(open(path, O_RDWR | O_CLOEXEC));
 }
 
+PlatHandle HostOpenKernelFileForReading(const char* path) {
+  if (path == nullptr) return PlatInvalidHandle();
+  return AddKernelFile(open(path, O_RDONLY | O_CLOEXEC));
+}
+
 bool HostCloseKernelFile(PlatHandle file) {
   Objects& o = TheObjects();
   {
@@ -74,11 +85,14 @@ PlatHandle HostCreateMapping(PlatHandle file, uint32_t size) {
   uint64_t fileSize = static_cast<uint64_t>(info.st_size);
   uint64_t mappingSize = size != 0 ? size : fileSize;
   if (mappingSize == 0) return nullptr;
+  const bool readOnly = (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
+  if (readOnly && fileSize < mappingSize) return nullptr;
   if (fileSize < mappingSize && ftruncate(fd, static_cast<off_t>(mappingSize)) != 0) return nullptr;
   auto mapping = std::make_shared<Mapping>();
   mapping->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (mapping->fd < 0) return nullptr;
   mapping->size = mappingSize;
+  mapping->readOnly = readOnly;
   void* handle = NewHandle(o);
   o.mappings.emplace(Key(handle), std::move(mapping));
   return handle;

@@ -24,6 +24,9 @@ struct Block {
 struct Mapping {
   int fd = -1;
   uint64_t size = 0;
+  // Over a file opened for reading only: views are private copies and are
+  // not written back, as a copy-on-write view of the system's.
+  bool readOnly = false;
   Mapping() = default;
   Mapping(const Mapping&) = delete;
   Mapping& operator=(const Mapping&) = delete;

@@ -249,7 +249,7 @@ bool PlatUnmapView(void* address) {
   auto it = o.views.find(address);
   if (it == o.views.end()) return false;
   const View& view = it->second;
-  uint32_t put = 0;
+  uint32_t put = view.mapping->readOnly ? view.length : 0;
   while (put < view.length) {
     ssize_t n = pwrite(view.mapping->fd, view.bytes.get() + put, view.length - put,
                        static_cast<off_t>(view.offset + put));

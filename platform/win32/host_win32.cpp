@@ -9,6 +9,12 @@ PlatFile HostOpenFile(const char* path) {
   return file == HFILE_ERROR ? kPlatNoFile : file;
 }
 
+PlatFile HostOpenFileForWriting(const char* path) {
+  if (path == nullptr) return kPlatNoFile;
+  HFILE file = _lopen(path, OF_READWRITE);
+  return file == HFILE_ERROR ? kPlatNoFile : file;
+}
+
 PlatFile HostCreateFile(const char* path) {
   if (path == nullptr) return kPlatNoFile;
   HFILE file = _lcreat(path, 0);
@@ -35,6 +41,12 @@ PlatHandle HostOpenKernelFile(const char* path) {
   if (path == nullptr) return PlatInvalidHandle();
   return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+PlatHandle HostOpenKernelFileForReading(const char* path) {
+  if (path == nullptr) return PlatInvalidHandle();
+  return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool HostCloseKernelFile(PlatHandle file) {

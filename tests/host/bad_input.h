@@ -49,7 +49,8 @@ inline void ExpectInterrupted(const InterruptCase& c) {
   SCOPED_TRACE(std::string(c.command) + " --via " + c.form);
   ScratchFolder out("interrupt-out");
   const ProgramRun run = RunPctconv(
-      {c.command, "--via", c.form, "-o", out.path, c.input, FixturePath("gm-d32-5x3.pct")},
+      {c.command, "-j", "1", "--via", c.form, "-o", out.path, c.input,
+       FixturePath("gm-d32-5x3.pct")},
       {"PCTCONV_TEST_INTERRUPT_AT=3"});
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_NE(run.err.find("pctconv: interrupted; "), std::string::npos) << run.err;

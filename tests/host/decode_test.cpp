@@ -25,7 +25,7 @@ TEST(PctconvDecode, EveryFixtureByEveryFormMatchesItsReference) {
   for (const std::string& form : forms) {
     SCOPED_TRACE("--via " + (form.empty() ? std::string("(default)") : form));
     ScratchFolder out("decode-" + (form.empty() ? std::string("default") : form));
-    std::vector<std::string> arguments = {"decode", "--no-progress", "-o", out.path};
+    std::vector<std::string> arguments = {"decode", "-q", "--no-progress", "-o", out.path};
     if (!form.empty()) arguments.insert(arguments.begin() + 1, {"--via", form});
     std::vector<std::string> expectedFiles;
     for (const std::string& name : names) {

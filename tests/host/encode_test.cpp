@@ -79,14 +79,14 @@ TEST(PctconvEncode, EveryDepthAndLayoutByEveryFormDecodesBack) {
     SCOPED_TRACE("--via " + (form.empty() ? std::string("(default)") : form));
     ScratchFolder pictures("encode-pct");
     ScratchFolder decoded("encode-bmp");
-    std::vector<std::string> encode = {"encode", "-o", pictures.path};
+    std::vector<std::string> encode = {"encode", "-q", "-o", pictures.path};
     if (!form.empty()) encode.insert(encode.end(), {"--via", form});
     encode.insert(encode.end(), inputs.begin(), inputs.end());
     const ProgramRun saved = RunPctconv(encode);
     ASSERT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(saved.err, "");
 
-    std::vector<std::string> decode = {"decode", "-o", decoded.path};
+    std::vector<std::string> decode = {"decode", "-q", "-o", decoded.path};
     for (const BmpCase& c : kBmpCases) decode.push_back(pictures / (std::string(c.name) + ".pct"));
     const ProgramRun read = RunPctconv(decode);
     ASSERT_EQ(read.status, 0) << read.err;
@@ -159,14 +159,21 @@ TEST(PctconvEncode, BadBmpsGetOneLineAndNoOutput) {
   for (const size_t at : {18, 19, 20, 22, 23, 24}) huge[at] = 0xFF;
   huge[21] = huge[25] = 0x7F;
   const InputCase cases[] = {
-      {"not a BMP", "encode", nullptr, ReadFileBytes(FixturePath("gm-d32-5x3.pct")),
-       "not a BMP file"},
+      {"a PICT picture", "encode", nullptr, ReadFileBytes(FixturePath("gm-d32-5x3.pct")),
+       "already a PICT picture"},
+      {"no picture", "encode", nullptr, std::vector<uint8_t>(600, 'x'),
+       "not a BMP, PNG or netpbm file"},
+      {"empty file", "encode", nullptr, {}, "an empty file: no picture to encode"},
       {"16-bit BMP", "encode", nullptr, BmpWith(16, 0),
        "unsupported BMP depth: 16 bits per pixel (1, 4, 8 and 24 are supported)"},
       {"32-bit BMP", "encode", nullptr, BmpWith(32, 3),
        "unsupported BMP depth: 32 bits per pixel (1, 4, 8 and 24 are supported)"},
-      {"RLE8 BMP", "encode", nullptr, BmpWith(8, 1),
-       "unsupported BMP compression: RLE8 (only uncompressed files are supported)"},
+      {"RLE8 at 24 bits", "encode", nullptr, BmpWith(24, 1),
+       "unsupported BMP compression: RLE8 at 24 bits (uncompressed, RLE8 and RLE4 are "
+       "supported)"},
+      {"bit fields at 24 bits", "encode", nullptr, BmpWith(24, 3),
+       "unsupported BMP compression: bit fields at 24 bits (uncompressed, RLE8 and RLE4 are "
+       "supported)"},
       {"BMP cut in the rows", "encode", nullptr, Cut(bmp8, bmp8.size() - 1),
        "truncated: the pixel data needs " + std::to_string(bmp8.size()) + " bytes, the file has " +
            std::to_string(bmp8.size() - 1)},

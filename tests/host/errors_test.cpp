@@ -107,14 +107,15 @@ TEST(PctconvErrors, OneFailureDoesNotStopTheRest) {
   const std::string folder = out / "made/for/it";  // -o makes a missing folder
   ASSERT_TRUE(WriteFileBytes(in / "broken.pct", std::vector<uint8_t>(10, 0)));
   const ProgramRun run =
-      RunPctconv({"decode", "-o", folder, FixturePath("gm-d32-5x3.pct"), in / "broken.pct",
+      RunPctconv({"decode", "-j", "1", "-o", folder, FixturePath("gm-d32-5x3.pct"), in / "broken.pct",
                   FixturePath("syn-pix4-37x23.pct"), FixturePath("gm-d32-5x3.pct")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "pctconv: " + in / "broken.pct" +
                          ": not a PICT version-2 picture (only 10 bytes)\n"
                          "pctconv: " +
                          FixturePath("gm-d32-5x3.pct") + ": skipped: its output " + folder +
-                         "/gm-d32-5x3.bmp" + " is an earlier input's\n");
+                         "/gm-d32-5x3.bmp" + " is an earlier input's\n" +
+                         "pctconv: converted 2, skipped 0, failed 2\n");
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     written.push_back(entry.path().filename().string());
@@ -147,9 +148,18 @@ TEST(PctconvCommandLine, UsageErrorsHelpAndVersion) {
        2,
        "pctconv: --via portions reads pictures only; encode takes memory, handle, mapping or "
        "file"},
-      {{"decode", "-o"}, 2, "pctconv: option -o needs a value"},
+      {{"decode", "-o"}, 2, "pctconv: option --output-dir needs a value"},
+      {{"decode", "-j", "x", "a", "b"}, 2, "pctconv: option --jobs takes a number, not 'x'"},
+      {{"decode", "-j", "0", "a", "b"}, 2, "pctconv: --jobs takes a number of at least 1"},
+      {{"decode", "--png-level", "10", "a", "b.png"}, 2, "pctconv: --png-level takes 0 to 9, not 10"},
+      {{"decode", "-f", "gif", "a", "b"}, 2,
+       "pctconv: unknown format 'gif' (bmp, png, pnm, pbm, pgm, ppm or pam)"},
+      {{"decode", "a.pct", "b.pct"}, 2,
+       "pctconv: decode writes BMP, PNG or netpbm files, not PICT: b.pct"},
+      {{"encode", "a.png", "b.png"}, 2, "pctconv: encode writes PICT files, not png: b.png"},
+      {{"decode", "a.pct", "-"}, 2, "pctconv: give -f FORMAT for standard output"},
+      {{"decode", "-r", "a"}, 2, "pctconv: -r needs -o DIR"},
       {{"info"}, 2, "pctconv: info needs at least one file"},
-      {{"decode", "--json", "a", "b"}, 2, "pctconv: --json is for info only"},
       {{"decode", "--fast", "a", "b"}, 2, "pctconv: unknown option --fast"},
   };
   for (const Case& c : cases) {
