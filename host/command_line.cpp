@@ -153,6 +153,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   CLI::App app{"pctconv"};
   app.set_help_flag();
+  // Paths start with a slash, under wine too: they are never options.
+  app.allow_windows_style_options(false);
   bool help = false;
   bool version = false;
   bool progressOn = false;

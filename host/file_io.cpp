@@ -236,12 +236,12 @@ int InputPeek(InputStream& input) {
 }
 
 int InputByte(InputStream& input) {
-  const int byte = InputPeek(input);
-  if (byte >= 0) {
+  const int next = InputPeek(input);
+  if (next >= 0) {
     ++input.start;
     ++input.consumed;
   }
-  return byte;
+  return next;
 }
 
 bool PathExists(const std::string& path) {

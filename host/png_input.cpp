@@ -46,8 +46,14 @@ bool OpenPngInput(PictureInput& input) {
   input.png = png;
   int code = spng_set_png_stream(png, &ReadFromStream, &input);
   if (code == 0) code = spng_set_chunk_limits(png, kLargestChunk, kChunkCache);
+  if (code == 0) code = spng_set_image_limits(png, kLargestPictSide, kLargestPictSide);
   spng_ihdr ihdr{};
   if (code == 0) code = spng_get_ihdr(png, &ihdr);
+  if (code == SPNG_EUSER_WIDTH || code == SPNG_EUSER_HEIGHT) {
+    input.error = "too large for a PICT picture (at most " + std::to_string(kLargestPictSide) +
+                  " pixels a side)";
+    return false;
+  }
   if (code != 0) return Refused(input, code);
   RasterLayout& l = input.layout;
   l.width = ihdr.width;
@@ -58,13 +64,19 @@ bool OpenPngInput(PictureInput& input) {
                   "picture in memory (write it without interlacing)";
     return false;
   }
+  // Asking for a chunk reads the file up to the pixels: a failure other than
+  // the chunk's absence is a damaged file.
   spng_phys phys{};
-  if (spng_get_phys(png, &phys) == 0 && phys.unit_specifier == 1) {
+  code = spng_get_phys(png, &phys);
+  if (code != 0 && code != SPNG_ECHUNKAVAIL) return Refused(input, code);
+  if (code == 0 && phys.unit_specifier == 1) {
     l.xDpi = DotsPerInch(static_cast<int32_t>(phys.ppu_x > 0x7FFFFFFF ? 0 : phys.ppu_x));
     l.yDpi = DotsPerInch(static_cast<int32_t>(phys.ppu_y > 0x7FFFFFFF ? 0 : phys.ppu_y));
   }
   spng_trns trns{};
-  const bool transparency = spng_get_trns(png, &trns) == 0;
+  code = spng_get_trns(png, &trns);
+  if (code != 0 && code != SPNG_ECHUNKAVAIL) return Refused(input, code);
+  const bool transparency = code == 0;
   input.pngBits = ihdr.bit_depth;
   input.pngColourType = ihdr.color_type;
   const bool grey = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE && !transparency;
@@ -114,8 +126,15 @@ bool OpenPngInput(PictureInput& input) {
 
 bool ReadPngRow(PictureInput& input, uint8_t* row) {
   const int code = spng_decode_row(Decoder(input), input.raw.data(), input.raw.size());
-  // The last row answers that the image is complete.
-  if (code != 0 && code != SPNG_EOI) return Refused(input, code);
+  // The last row answers that the image is complete; the chunks after it
+  // must be whole too (the last pixel data's checksum, the end chunk), or
+  // the file is damaged or cut.
+  if (code == SPNG_EOI) {
+    const int end = spng_decode_chunks(Decoder(input));
+    if (end != 0) return Refused(input, end);
+  } else if (code != 0) {
+    return Refused(input, code);
+  }
   const RasterLayout& l = input.layout;
   const uint8_t* raw = input.raw.data();
   if (input.pngFormat == SPNG_FMT_RAW) {
