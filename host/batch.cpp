@@ -213,8 +213,9 @@ int RunJobs(const PluginLibrary& plugin, const CommandLine& line, const std::vec
   };
 
   if (workers > 1 && jobs.size() > 1 && WorkersAvailable()) {
-    RunInWorkers(jobs.size(), workers,
-                 [&](size_t index) { return RunJob(plugin, line, jobs[index]); }, report);
+    RunInWorkers(
+        jobs.size(), workers, [&](size_t index) { return RunJob(plugin, line, jobs[index]); },
+        report);
   } else {
     for (size_t i = 0; i < jobs.size() && !interrupted; ++i) {
       report(i, RunJob(plugin, line, jobs[i]));

@@ -9,7 +9,7 @@
 
 struct Job {
   Conversion conversion;
-  std::string skipReason;  // set when the job is not run: why
+  std::string skipReason;          // set when the job is not run: why
   bool failedBeforeStart = false;  // skipReason is a failure, not a skip
 };
 

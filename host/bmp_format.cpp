@@ -187,8 +187,9 @@ bool CheckPixelFormat(BmpFields& f, BmpLayout& layout, std::string& error) {
     error = "damaged BMP header: a top-down BMP cannot be run-length encoded";
     return false;
   }
-  layout.compression = rle8 ? BmpCompression::kRle8 : rle4 ? BmpCompression::kRle4
-                                                           : BmpCompression::kNone;
+  layout.compression = rle8   ? BmpCompression::kRle8
+                       : rle4 ? BmpCompression::kRle4
+                              : BmpCompression::kNone;
   return true;
 }
 
@@ -217,8 +218,7 @@ bool ReadColourTable(const uint8_t* p, uint64_t have, const BmpFields& f, BmpLay
 }
 
 // Sizes from the header are checked before they are multiplied.
-bool CheckPixelData(const BmpFields& f, uint64_t fileSize, BmpLayout& layout,
-                    std::string& error) {
+bool CheckPixelData(const BmpFields& f, uint64_t fileSize, BmpLayout& layout, std::string& error) {
   if (f.bitsOffset < f.headersEnd) {
     error = "damaged BMP header: the pixel data starts inside the headers";
     return false;
@@ -246,8 +246,8 @@ bool CheckPixelData(const BmpFields& f, uint64_t fileSize, BmpLayout& layout,
       error = "truncated: the file ends before its pixel data";
       return false;
     }
-    layout.dataBytes = static_cast<uint32_t>(
-        std::min<uint64_t>(fileSize - f.bitsOffset, kBmpLargestFile));
+    layout.dataBytes =
+        static_cast<uint32_t>(std::min<uint64_t>(fileSize - f.bitsOffset, kBmpLargestFile));
   }
   layout.width = static_cast<uint32_t>(width);
   layout.height = static_cast<uint32_t>(height);
@@ -262,8 +262,7 @@ bool ParseBmp(const std::vector<uint8_t>& head, uint64_t fileSize, BmpLayout& la
   layout = BmpLayout{};
   const uint64_t have = head.size() < fileSize ? head.size() : fileSize;
   BmpFields fields;
-  if (!ReadHeaders(head.data(), have, fields, error) ||
-      !CheckPixelFormat(fields, layout, error) ||
+  if (!ReadHeaders(head.data(), have, fields, error) || !CheckPixelFormat(fields, layout, error) ||
       !ReadColourTable(head.data(), have, fields, layout, error) ||
       !CheckPixelData(fields, fileSize, layout, error)) {
     layout = BmpLayout{};

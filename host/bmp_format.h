@@ -32,13 +32,13 @@ std::vector<uint8_t> BmpHeaderBytes(uint32_t width, uint32_t height, uint32_t bi
 struct BmpLayout {
   uint32_t width = 0;
   uint32_t height = 0;
-  bool topDown = false;       // rows stored top row first
-  uint32_t bitsPerPixel = 0;  // 1, 4, 8 or 24
+  bool topDown = false;                                // rows stored top row first
+  uint32_t bitsPerPixel = 0;                           // 1, 4, 8 or 24
   BmpCompression compression = BmpCompression::kNone;  // RLE8 at 8 bits, RLE4 at 4, bottom-up
-  uint32_t bitsOffset = 0;    // file offset of the first row
-  uint32_t stride = 0;        // bytes per row as the rows are handed on
-  uint32_t dataBytes = 0;     // bytes of pixel data from bitsOffset (compressed: to the file's end)
-  uint32_t xDpi = 0;          // 0: the file gives none
+  uint32_t bitsOffset = 0;                             // file offset of the first row
+  uint32_t stride = 0;                                 // bytes per row as the rows are handed on
+  uint32_t dataBytes = 0;  // bytes of pixel data from bitsOffset (compressed: to the file's end)
+  uint32_t xDpi = 0;       // 0: the file gives none
   uint32_t yDpi = 0;
   std::vector<PlatPaletteEntry> palette;  // the colour table as stored
 };

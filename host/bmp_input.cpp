@@ -48,8 +48,8 @@ uint32_t CodedRowPixels(const PictureInput& input) {
 
 bool PutRun(PictureInput& input, uint32_t count) {
   if (count > CodedRowPixels(input) - input.rleX) {
-    return RleDamaged(input, "a run of " + std::to_string(count) + " pixels passes the end of row " +
-                                 std::to_string(input.rowsRead));
+    return RleDamaged(input, "a run of " + std::to_string(count) +
+                                 " pixels passes the end of row " + std::to_string(input.rowsRead));
   }
   return true;
 }
@@ -144,7 +144,8 @@ bool OpenBmpInput(PictureInput& input, const std::vector<uint8_t>& head, uint64_
     l.palette.resize(size_t{1} << bmp.bitsPerPixel, PlatPaletteEntry{0, 0, 0, 0});
   }
   input.bottomUp = !bmp.topDown;
-  if (l.width > kLargestPictSide || l.height > kLargestPictSide) return true;  // refused by the caller
+  if (l.width > kLargestPictSide || l.height > kLargestPictSide)
+    return true;  // refused by the caller
   if (bmp.compression != BmpCompression::kNone) input.indices.assign(CodedRowPixels(input), 0);
   if (!InputSkip(input.stream, bmp.bitsOffset)) {
     input.error = "truncated: the file ends before its pixel data";

@@ -40,13 +40,13 @@ CommandLine Refuse(CommandLine line, const std::string& error) {
 // wrote).
 std::string CheckOutputFormat(CommandLine& line) {
   const bool decode = line.command == Command::kDecode;
-  const ImageFormat byName = line.output.empty() || line.output == "-"
-                                 ? ImageFormat::kNone
-                                 : FormatOfPath(line.output);
+  const ImageFormat byName =
+      line.output.empty() || line.output == "-" ? ImageFormat::kNone : FormatOfPath(line.output);
   if (line.format == ImageFormat::kNone) {
     if (line.output == "-" && decode) return "give -f FORMAT for standard output";
     line.format = byName;
-    if (line.format == ImageFormat::kNone) line.format = decode ? ImageFormat::kBmp : ImageFormat::kPict;
+    if (line.format == ImageFormat::kNone)
+      line.format = decode ? ImageFormat::kBmp : ImageFormat::kPict;
     if (decode && line.format == ImageFormat::kPict) {
       return "decode writes BMP, PNG or netpbm files, not PICT: " + line.output;
     }
@@ -180,7 +180,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   app.add_option("--plugin", line.pluginFile);
   app.add_option("arguments", positional);
   // The last of these on the line wins, as people expect of repeated options.
-  for (CLI::Option* option : app.get_options()) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  for (CLI::Option* option : app.get_options())
+    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.get_option("arguments")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -206,7 +207,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return Refuse(line,
                   "unknown --via form '" + via + "' (memory, handle, mapping, file or portions)");
   }
-  if (!app.get_option("--via")->empty() && via.empty()) return Refuse(line, "option --via needs a value");
+  if (!app.get_option("--via")->empty() && via.empty())
+    return Refuse(line, "option --via needs a value");
   if (!format.empty()) {
     line.format = FormatNamed(format);
     if (line.format == ImageFormat::kNone) {

@@ -26,14 +26,14 @@ constexpr int kDefaultPngLevel = 2;
 struct CommandLine {
   Command command = Command::kNone;
   std::vector<std::string> inputs;
-  std::string output;     // the one output when no output folder is given
-  std::string outputDir;  // -o DIR: every input converts into DIR
+  std::string output;                       // the one output when no output folder is given
+  std::string outputDir;                    // -o DIR: every input converts into DIR
   ImageFormat format = ImageFormat::kNone;  // -f; kNone: by the output's extension
   int pngLevel = kDefaultPngLevel;
-  bool recursive = false;   // -r: folders among the inputs convert with their tree
-  int jobs = 0;             // -j; 0: one worker per core
-  bool noClobber = false;   // -n: outputs that exist are skipped
-  bool durable = false;     // --sync: outputs flushed to the disk before they replace
+  bool recursive = false;  // -r: folders among the inputs convert with their tree
+  int jobs = 0;            // -j; 0: one worker per core
+  bool noClobber = false;  // -n: outputs that exist are skipped
+  bool durable = false;    // --sync: outputs flushed to the disk before they replace
   bool quiet = false;
   bool verbose = false;
   Storage storage = Storage::kDefault;

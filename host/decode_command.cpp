@@ -153,8 +153,8 @@ bool TransferThroughMemory(const PluginLibrary& plugin, PlatFile file, Storage s
   bool written = true;
   if (read) {
     const void* rows = HostMemLock(block);
-    written = rows != nullptr && PutPictureRows(output, static_cast<const uint8_t*>(rows),
-                                                layout.height);
+    written =
+        rows != nullptr && PutPictureRows(output, static_cast<const uint8_t*>(rows), layout.height);
     why = rows == nullptr ? "cannot lock the memory block" : output.error;
     if (rows != nullptr) HostMemUnlock(block);
   }
@@ -325,8 +325,8 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
       TakePalette(info.bitsPerPixel <= 8 ? info.palette : nullptr);
   const auto width = static_cast<int32_t>(info.width);
   const auto height = static_cast<int32_t>(info.height);
-  if (!DescribePicture(width, height, info.bitsPerPixel, -1, xDpi, yDpi, std::move(palette),
-                       layout, why)) {
+  if (!DescribePicture(width, height, info.bitsPerPixel, -1, xDpi, yDpi, std::move(palette), layout,
+                       why)) {
     e.closeFile();
     failure = Failure{c.inputName, why};
     return Outcome::kFailed;

@@ -133,8 +133,8 @@ bool CopyRows(PictureInput& input, const std::string& target, RowFile& rows, Fai
   }
   rows.kernelFile = HostOpenKernelFile(rows.scratch.temporary.c_str());
   if (rows.kernelFile == PlatInvalidHandle()) {
-    failure = Failure{target, "cannot write: cannot open the temporary file " +
-                                  rows.scratch.temporary};
+    failure =
+        Failure{target, "cannot write: cannot open the temporary file " + rows.scratch.temporary};
     return false;
   }
   rows.bitsOffset = 0;
@@ -144,8 +144,9 @@ bool CopyRows(PictureInput& input, const std::string& target, RowFile& rows, Fai
 bool OpenRowFile(const Conversion& c, Storage storage, PictureInput& input, RowFile& rows,
                  Failure& failure) {
   const BmpLayout& bmp = input.bmp;
-  const bool direct = input.format == ImageFormat::kBmp && bmp.compression == BmpCompression::kNone &&
-                      !bmp.topDown && bmp.bitsOffset <= kLargestBitsOffset;
+  const bool direct = input.format == ImageFormat::kBmp &&
+                      bmp.compression == BmpCompression::kNone && !bmp.topDown &&
+                      bmp.bitsOffset <= kLargestBitsOffset;
   if (direct) {
     // Read only, never written: a mapping over it natively copies what it
     // reads. The Windows system needs a file open for writing for the
@@ -209,9 +210,8 @@ std::string SaveFailureReason(int savedErrno) {
 
 // kelSaveHeader, then kelSaveImg or kelSaveDIBImg from the storage chosen.
 // `saved` tells whether the plug-in wrote the whole picture.
-bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& input,
-              PlatFile file, ImageHeader& header, bool& saved, int& saveErrno,
-              Failure& failure) {
+bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& input, PlatFile file,
+              ImageHeader& header, bool& saved, int& saveErrno, Failure& failure) {
   const PluginEntries& e = plugin.entries;
   const Storage storage = c.storage == Storage::kDefault ? Storage::kFile : c.storage;
   const RasterLayout& l = input.layout;
@@ -271,8 +271,8 @@ bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& in
     headed = e.saveHeader(file, &header, 1, 0) == 1;
     if (!headed) {
       failure = Failure{"", "the plug-in cannot save a picture of " + std::to_string(l.width) +
-                                " x " + std::to_string(l.height) + " at " +
-                                std::to_string(l.bits) + " bits per pixel"};
+                                " x " + std::to_string(l.height) + " at " + std::to_string(l.bits) +
+                                " bits per pixel"};
     }
   }
   if (headed) {

@@ -92,9 +92,9 @@ ImageFormat FormatOfContent(const uint8_t* bytes, size_t count) {
   }
   // A PICT file starts with a 512-byte preamble of anything; version 2
   // follows the size and frame as 0x0011 0x02FF, version 1 as 0x11 0x01.
-  if (count >= 526 && ((bytes[522] == 0x00 && bytes[523] == 0x11 && bytes[524] == 0x02 &&
-                        bytes[525] == 0xFF) ||
-                       (bytes[522] == 0x11 && bytes[523] == 0x01))) {
+  if (count >= 526 &&
+      ((bytes[522] == 0x00 && bytes[523] == 0x11 && bytes[524] == 0x02 && bytes[525] == 0xFF) ||
+       (bytes[522] == 0x11 && bytes[523] == 0x01))) {
     return ImageFormat::kPict;
   }
   return ImageFormat::kNone;

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
   } else {
     const int workers = line.jobs > 0 ? line.jobs : CoreCount();
     bool showProgress = line.progress == ProgressMode::kOn;
-    if (line.progress == ProgressMode::kAuto) showProgress = StandardErrorIsTerminal() && workers == 1;
+    if (line.progress == ProgressMode::kAuto)
+      showProgress = StandardErrorIsTerminal() && workers == 1;
     std::vector<PendingOutput> spools;
     if (!line.outputDir.empty()) {
       std::string why;

@@ -142,8 +142,8 @@ bool OpenNetpbmInput(PictureInput& input) {
   } else {
     uint32_t width = 0;
     uint32_t height = 0;
-    if (!ReadNumber(in, 0x7FFFFFFF, width) || !ReadNumber(in, 0x7FFFFFFF, height) ||
-        width == 0 || height == 0) {
+    if (!ReadNumber(in, 0x7FFFFFFF, width) || !ReadNumber(in, 0x7FFFFFFF, height) || width == 0 ||
+        height == 0) {
       if (InputPeek(in) < 0) {
         input.error = "truncated: the netpbm header ends early";
         return false;
@@ -159,7 +159,9 @@ bool OpenNetpbmInput(PictureInput& input) {
     // One white-space byte ends the header of a raw file.
     if (!IsSpace(InputByte(in))) return Damaged(input, "no white space after the header");
     input.depth = kind == '3' || kind == '6' ? 3 : 1;
-    tupleType = kind == '1' || kind == '4' ? "BLACKANDWHITE" : input.depth == 3 ? "RGB" : "GRAYSCALE";
+    tupleType = kind == '1' || kind == '4' ? "BLACKANDWHITE"
+                : input.depth == 3         ? "RGB"
+                                           : "GRAYSCALE";
   }
   if (input.maxval == 0 || input.maxval > 0xFFFF) {
     return Damaged(input, "a largest sample value of " + std::to_string(input.maxval));
@@ -175,10 +177,13 @@ bool OpenNetpbmInput(PictureInput& input) {
     }
     input.whiteIsOne = tupleType == "BLACKANDWHITE" && input.maxval == 1 && !input.alpha;
     if (tupleType == "BLACKANDWHITE" && !input.whiteIsOne) tupleType = "GRAYSCALE";
-    if (colours == 3) tupleType = "RGB";
-    else if (tupleType != "BLACKANDWHITE") tupleType = "GRAYSCALE";
+    if (colours == 3)
+      tupleType = "RGB";
+    else if (tupleType != "BLACKANDWHITE")
+      tupleType = "GRAYSCALE";
   }
-  if (l.width > kLargestPictSide || l.height > kLargestPictSide) return true;  // refused by the caller
+  if (l.width > kLargestPictSide || l.height > kLargestPictSide)
+    return true;  // refused by the caller
 
   if (tupleType == "BLACKANDWHITE") {
     l.bits = 1;
@@ -242,8 +247,9 @@ bool ReadNetpbmRow(PictureInput& input, uint8_t* row) {
     for (uint32_t i = 0; i < input.depth; ++i) {
       if (!Sample(input, raw, s[i])) {
         if (input.error.empty()) {
-          input.error = InputPeek(input.stream) < 0 ? "truncated: the netpbm pixel data ends early"
-                                                    : "damaged netpbm data: a sample that is no number";
+          input.error = InputPeek(input.stream) < 0
+                            ? "truncated: the netpbm pixel data ends early"
+                            : "damaged netpbm data: a sample that is no number";
         }
         return false;
       }

@@ -9,7 +9,7 @@
 
 struct PendingOutput {
   std::string target;
-  std::string temporary;  // empty once committed or discarded
+  std::string temporary;   // empty once committed or discarded
   int fd = kNoDescriptor;  // the temporary, open for reading and writing until committed
 };
 

@@ -61,8 +61,8 @@ bool OpenPictureInput(const std::string& path, PictureInput& input) {
       input.error = "already a PICT picture";
       break;
     default:
-      input.error = have == 0 ? "an empty file: no picture to encode"
-                              : "not a BMP, PNG or netpbm file";
+      input.error =
+          have == 0 ? "an empty file: no picture to encode" : "not a BMP, PNG or netpbm file";
       break;
   }
   if (!opened) return false;

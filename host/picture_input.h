@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "host/bmp_format.h"
-#include "host/output_file.h"
 #include "host/file_io.h"
 #include "host/image_format.h"
+#include "host/output_file.h"
 
 struct PictureInput {
   ImageFormat format = ImageFormat::kNone;
   int fd = kNoDescriptor;
   InputStream stream;
-  RasterLayout layout;  // what the plug-in is given
+  RasterLayout layout;    // what the plug-in is given
   bool bottomUp = false;  // rows come bottom row first
   uint32_t rowsRead = 0;
   bool composited = false;  // an alpha channel or transparency was put on white
@@ -24,8 +24,8 @@ struct PictureInput {
   // netpbm
   char netpbmKind = 0;  // '1' to '7'
   uint32_t maxval = 0;
-  uint32_t depth = 0;     // samples a pixel
-  bool alpha = false;     // the last sample is opacity
+  uint32_t depth = 0;       // samples a pixel
+  bool alpha = false;       // the last sample is opacity
   bool whiteIsOne = false;  // PAM BLACKANDWHITE
   // BMP
   BmpLayout bmp;

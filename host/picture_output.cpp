@@ -44,9 +44,9 @@ std::string NetpbmHeader(ImageFormat format, const RasterLayout& layout) {
     type = "GRAYSCALE";
     depth = 1;
   }
-  return "P7\nWIDTH " + std::to_string(layout.width) + "\nHEIGHT " +
-         std::to_string(layout.height) + "\nDEPTH " + std::to_string(depth) + "\nMAXVAL " +
-         std::to_string(maxval) + "\nTUPLTYPE " + type + "\nENDHDR\n";
+  return "P7\nWIDTH " + std::to_string(layout.width) + "\nHEIGHT " + std::to_string(layout.height) +
+         "\nDEPTH " + std::to_string(depth) + "\nMAXVAL " + std::to_string(maxval) + "\nTUPLTYPE " +
+         type + "\nENDHDR\n";
 }
 
 uint32_t PamDepth(const RasterLayout& layout) {
@@ -145,8 +145,7 @@ uint64_t ExpectedOutputBytes(ImageFormat format, const RasterLayout& layout) {
     case ImageFormat::kPgm:
     case ImageFormat::kPpm:
     case ImageFormat::kPam:
-      return NetpbmHeader(format, layout).size() +
-             NetpbmRowBytes(format, layout) * layout.height;
+      return NetpbmHeader(format, layout).size() + NetpbmRowBytes(format, layout) * layout.height;
     default:
       return 0;
   }

@@ -18,7 +18,7 @@ struct PictureOutput {
   ImageFormat format = ImageFormat::kNone;  // never kPnm once begun: the kind it chose
   RasterLayout layout;
   OutputStream* stream = nullptr;
-  bool seekable = false;   // the stream is a file (BMP needs one)
+  bool seekable = false;  // the stream is a file (BMP needs one)
   uint32_t headerBytes = 0;
   uint32_t rowsDone = 0;
   std::vector<uint8_t> row;      // one converted row

@@ -58,10 +58,12 @@ bool OpenPngInput(PictureInput& input) {
   RasterLayout& l = input.layout;
   l.width = ihdr.width;
   l.height = ihdr.height;
-  if (l.width > kLargestPictSide || l.height > kLargestPictSide) return true;  // refused by the caller
+  if (l.width > kLargestPictSide || l.height > kLargestPictSide)
+    return true;  // refused by the caller
   if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
-    input.error = "an interlaced PNG: its rows come in seven passes, which would need the whole "
-                  "picture in memory (write it without interlacing)";
+    input.error =
+        "an interlaced PNG: its rows come in seven passes, which would need the whole "
+        "picture in memory (write it without interlacing)";
     return false;
   }
   // Asking for a chunk reads the file up to the pixels: a failure other than

@@ -20,8 +20,8 @@ struct HostMessage {
 // take. HostOpenFile opens an existing file for reading, HostCreateFile
 // creates or empties one for reading and writing, HostOpenFileForWriting
 // opens an existing one for reading and writing as it is (a fresh file need
-// not be emptied); all answer kPlatNoFile on failure. HostSeekFile takes origin 0 (start), 1 (current) or 2 (end) and
-// answers the new position or kPlatFileError.
+// not be emptied); all answer kPlatNoFile on failure. HostSeekFile takes origin 0 (start), 1
+// (current) or 2 (end) and answers the new position or kPlatFileError.
 KELPLAT_API PlatFile HostOpenFile(const char* path);
 KELPLAT_API PlatFile HostCreateFile(const char* path);
 KELPLAT_API PlatFile HostOpenFileForWriting(const char* path);

@@ -48,10 +48,9 @@ struct InterruptCase {
 inline void ExpectInterrupted(const InterruptCase& c) {
   SCOPED_TRACE(std::string(c.command) + " --via " + c.form);
   ScratchFolder out("interrupt-out");
-  const ProgramRun run = RunPctconv(
-      {c.command, "-j", "1", "--via", c.form, "-o", out.path, c.input,
-       FixturePath("gm-d32-5x3.pct")},
-      {"PCTCONV_TEST_INTERRUPT_AT=3"});
+  const ProgramRun run = RunPctconv({c.command, "-j", "1", "--via", c.form, "-o", out.path, c.input,
+                                     FixturePath("gm-d32-5x3.pct")},
+                                    {"PCTCONV_TEST_INTERRUPT_AT=3"});
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_NE(run.err.find("pctconv: interrupted; "), std::string::npos) << run.err;
   EXPECT_TRUE(out.Files().empty());

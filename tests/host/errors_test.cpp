@@ -106,9 +106,9 @@ TEST(PctconvErrors, OneFailureDoesNotStopTheRest) {
   ScratchFolder out("errors-batch-out");
   const std::string folder = out / "made/for/it";  // -o makes a missing folder
   ASSERT_TRUE(WriteFileBytes(in / "broken.pct", std::vector<uint8_t>(10, 0)));
-  const ProgramRun run =
-      RunPctconv({"decode", "-j", "1", "-o", folder, FixturePath("gm-d32-5x3.pct"), in / "broken.pct",
-                  FixturePath("syn-pix4-37x23.pct"), FixturePath("gm-d32-5x3.pct")});
+  const ProgramRun run = RunPctconv(
+      {"decode", "-j", "1", "-o", folder, FixturePath("gm-d32-5x3.pct"), in / "broken.pct",
+       FixturePath("syn-pix4-37x23.pct"), FixturePath("gm-d32-5x3.pct")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "pctconv: " + in / "broken.pct" +
                          ": not a PICT version-2 picture (only 10 bytes)\n"
@@ -151,10 +151,14 @@ TEST(PctconvCommandLine, UsageErrorsHelpAndVersion) {
       {{"decode", "-o"}, 2, "pctconv: option --output-dir needs a value"},
       {{"decode", "-j", "x", "a", "b"}, 2, "pctconv: option --jobs takes a number, not 'x'"},
       {{"decode", "-j", "0", "a", "b"}, 2, "pctconv: --jobs takes a number of at least 1"},
-      {{"decode", "--png-level", "10", "a", "b.png"}, 2, "pctconv: --png-level takes 0 to 9, not 10"},
-      {{"decode", "-f", "gif", "a", "b"}, 2,
+      {{"decode", "--png-level", "10", "a", "b.png"},
+       2,
+       "pctconv: --png-level takes 0 to 9, not 10"},
+      {{"decode", "-f", "gif", "a", "b"},
+       2,
        "pctconv: unknown format 'gif' (bmp, png, pnm, pbm, pgm, ppm or pam)"},
-      {{"decode", "a.pct", "b.pct"}, 2,
+      {{"decode", "a.pct", "b.pct"},
+       2,
        "pctconv: decode writes BMP, PNG or netpbm files, not PICT: b.pct"},
       {{"encode", "a.png", "b.png"}, 2, "pctconv: encode writes PICT files, not png: b.png"},
       {{"decode", "a.pct", "-"}, 2, "pctconv: give -f FORMAT for standard output"},

@@ -39,9 +39,8 @@ std::vector<uint8_t> Bytes(const std::string& text, size_t extra = 0, uint8_t fi
   if (have.width != want.width || have.height != want.height) return SameImage(have, want);
   for (size_t i = 0; i < have.pixels.size(); ++i) {
     if (std::abs(int{have.pixels[i]} - int{want.pixels[i]}) > slack) {
-      return ::testing::AssertionFailure()
-             << "sample " << i << ": have " << int{have.pixels[i]} << ", want "
-             << int{want.pixels[i]};
+      return ::testing::AssertionFailure() << "sample " << i << ": have " << int{have.pixels[i]}
+                                           << ", want " << int{want.pixels[i]};
     }
   }
   return ::testing::AssertionSuccess();
@@ -56,8 +55,8 @@ bool Shell(const std::string& command) {
 
 // What ImageMagick reads from a file, as 8-bit RGB on white.
 bool ReadByImageMagick(const std::string& path, RgbImage& image, const std::string& scratch) {
-  return Shell("/usr/bin/convert '" + path + "' -background white -flatten -depth 8 'ppm:" +
-               scratch + "'") &&
+  return Shell("/usr/bin/convert '" + path +
+               "' -background white -flatten -depth 8 'ppm:" + scratch + "'") &&
          ReadPnm(scratch, image);
 }
 
@@ -113,9 +112,7 @@ TEST(PctconvFormats, EveryFixtureToEveryFormatReadsBackAsItsReference) {
         ASSERT_TRUE(Shell("pamfile '" + file + "' > '" + out.path + "/kind.txt'"));
         const std::vector<uint8_t> kind = ReadFileBytes(out / "kind.txt");
         const std::string said(kind.begin(), kind.end());
-        const char* expected = format == "ppm"   ? "PPM raw"
-                               : format == "pam" ? "PAM"
-                                                 : nullptr;
+        const char* expected = format == "ppm" ? "PPM raw" : format == "pam" ? "PAM" : nullptr;
         if (expected != nullptr) {
           EXPECT_NE(said.find(expected), std::string::npos) << said;
         }
@@ -133,9 +130,9 @@ TEST(PctconvFormats, NetpbmKindsFollowThePicture) {
     const char* kind;  // as pamfile names it
   };
   const Case cases[] = {
-      {"syn-pix1-37x23.pct", "pnm", "PBM raw"},   {"gm-i8gray-37x23.pct", "pnm", "PGM raw"},
-      {"im-d32-37x23.pct", "pnm", "PPM raw"},     {"gm-i8gray-37x23.pct", "pgm", "PGM raw"},
-      {"syn-pix1-37x23.pct", "pbm", "PBM raw"},   {"syn-pix1-37x23.pct", "pam", "PAM"},
+      {"syn-pix1-37x23.pct", "pnm", "PBM raw"}, {"gm-i8gray-37x23.pct", "pnm", "PGM raw"},
+      {"im-d32-37x23.pct", "pnm", "PPM raw"},   {"gm-i8gray-37x23.pct", "pgm", "PGM raw"},
+      {"syn-pix1-37x23.pct", "pbm", "PBM raw"}, {"syn-pix1-37x23.pct", "pam", "PAM"},
       {"gm-i8gray-37x23.pct", "pam", "PAM"},
   };
   ScratchFolder out("formats-kinds");
@@ -222,9 +219,8 @@ TEST(PctconvFormats, EveryInputKindEncodesAndDecodesBack) {
     const ProgramRun saved = RunPctconv({"encode", input, folder / "out.pct"});
     ASSERT_EQ(saved.status, 0) << saved.err;
     const bool alpha = c.slack > 0;
-    EXPECT_EQ(saved.err, alpha ? "pctconv: " + input +
-                                     ": its transparency was composited on white\n"
-                               : "");
+    EXPECT_EQ(saved.err,
+              alpha ? "pctconv: " + input + ": its transparency was composited on white\n" : "");
     const ProgramRun read = RunPctconv({"decode", folder / "out.pct", folder / "back.ppm"});
     ASSERT_EQ(read.status, 0) << read.err;
     RgbImage have;
@@ -291,14 +287,23 @@ TEST(PctconvFormats, RunLengthEncodedBmpsDecodeToTheirPixels) {
     std::vector<uint8_t> pixels;  // top row first
   };
   const Case cases[] = {
-      {"rle8 runs and literals", 5, 2, 8,
+      {"rle8 runs and literals",
+       5,
+       2,
+       8,
        {2, 9, 0, 3, 1, 2, 3, 0, 0, 0, 5, 4, 0, 1},
        {4, 4, 4, 4, 4, 9, 9, 1, 2, 3}},
-      {"rle8 move and early end", 4, 3, 8,
+      {"rle8 move and early end",
+       4,
+       3,
+       8,
        {1, 7, 0, 2, 2, 1, 1, 8, 0, 1},
        {0, 0, 0, 0, 0, 0, 0, 8, 7, 0, 0, 0}},
       {"rle8 padding encoded", 3, 1, 8, {3, 5, 1, 0, 0, 1}, {5, 5, 5}},
-      {"rle4 runs and literals", 5, 2, 4,
+      {"rle4 runs and literals",
+       5,
+       2,
+       4,
        {5, 0x12, 0, 0, 0, 3, 0xAB, 0xC0, 2, 0xF0, 0, 1},
        {10, 11, 12, 15, 0, 1, 2, 1, 2, 1}},
   };
@@ -420,10 +425,12 @@ TEST(PctconvFormats, BadPngFilesGetOneLineAndNoOutput) {
   const std::vector<uint8_t> huge = WithWidth(png, 0x7FFFFFFF);
   const std::vector<uint8_t> wide = WithWidth(png, 40000);
   const InputCase cases[] = {
-      {"png cut in the signature", "encode", nullptr, Cut(png, 8), "truncated: the PNG file ends early"},
+      {"png cut in the signature", "encode", nullptr, Cut(png, 8),
+       "truncated: the PNG file ends early"},
       {"png cut in the pixels", "encode", nullptr, Cut(png, png.size() - 30),
        "truncated: the PNG file ends early"},
-      {"png with a bad header CRC", "encode", nullptr, badCrc, "damaged PNG: invalid chunk checksum"},
+      {"png with a bad header CRC", "encode", nullptr, badCrc,
+       "damaged PNG: invalid chunk checksum"},
       {"png with bad pixel data", "encode", nullptr, badData, "damaged PNG: IDAT stream error"},
       {"png of 2^31 - 1 pixels a side", "encode", nullptr, huge,
        "too large for a PICT picture (at most 32767 pixels a side)"},
