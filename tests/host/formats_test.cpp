@@ -15,15 +15,15 @@
 
 namespace {
 
-bool Readable(const std::string& name) {
+[[maybe_unused]] bool Readable(const std::string& name) {
   return name.rfind("im-jpeg", 0) != 0;
 }
 
-std::string Stem(const std::string& name) {
+[[maybe_unused]] std::string Stem(const std::string& name) {
   return name.substr(0, name.rfind('.'));
 }
 
-uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
+[[maybe_unused]] uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
   return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
          b[at + 3];
 }
@@ -35,7 +35,8 @@ std::vector<uint8_t> Bytes(const std::string& text, size_t extra = 0, uint8_t fi
 }
 
 // The same pixels, each sample within `slack`.
-::testing::AssertionResult NearImage(const RgbImage& have, const RgbImage& want, int slack) {
+[[maybe_unused]] ::testing::AssertionResult NearImage(const RgbImage& have, const RgbImage& want,
+                                                      int slack) {
   if (have.width != want.width || have.height != want.height) return SameImage(have, want);
   for (size_t i = 0; i < have.pixels.size(); ++i) {
     if (std::abs(int{have.pixels[i]} - int{want.pixels[i]}) > slack) {
