@@ -43,15 +43,16 @@ struct Destination {
   OutputStream stream;
 };
 
-bool OpenDestination(const Conversion& c, uint64_t expectedBytes, Destination& d,
+// `background`: the blocks are written by a thread of their own.
+bool OpenDestination(const Conversion& c, uint64_t expectedBytes, bool background, Destination& d,
                      std::string& why) {
   d.toStandardOutput = c.output == kStandardStream;
   if (d.toStandardOutput) {
-    BeginStream(d.stream, StandardOutputDescriptor());
+    BeginStream(d.stream, StandardOutputDescriptor(), background);
     return true;
   }
   if (!BeginOutput(c.output, d.pending, why)) return false;
-  BeginStream(d.stream, d.pending.fd);
+  BeginStream(d.stream, d.pending.fd, background);
   return ReserveFileSpace(d.pending.fd, expectedBytes, why);
 }
 
@@ -239,7 +240,7 @@ Outcome DecodeByHandle(const PluginLibrary& plugin, const Conversion& c, Destina
     return Outcome::kFailed;
   }
   PictureOutput output;
-  if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), d, why) ||
+  if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), false, d, why) ||
       !BeginPictureOutput(output, c.outputFormat, layout, d.stream, !d.toStandardOutput,
                           c.options)) {
     e.readPalette(file);
@@ -332,7 +333,7 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
     return Outcome::kFailed;
   }
   PictureOutput output;
-  if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), d, why) ||
+  if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), true, d, why) ||
       !BeginPictureOutput(output, c.outputFormat, layout, d.stream, !d.toStandardOutput,
                           c.options)) {
     e.closeFile();
@@ -361,7 +362,7 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
         layout.height - done < rowsPerPortion ? layout.height - done : rowsPerPortion;
     read = e.getImagePortailData(portion.data(), static_cast<int32_t>(rows)) == 1;
     if (!read) break;
-    written = PutPictureRows(output, portion.data(), rows);
+    written = PutPictureBlock(output, portion, rows);
     done += rows;
   }
   if (written && read && done == layout.height) {

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -151,22 +155,174 @@ int StandardInputDescriptor() {
   return 0;
 }
 
-void BeginStream(OutputStream& stream, int fd) {
+struct BlockWriter {
+  struct Block {
+    std::vector<uint8_t> bytes;
+    size_t count = 0;
+    uint64_t offset = 0;
+    bool positioned = false;  // else at the descriptor's position
+  };
+  // Blocks waiting besides the one being written: enough to keep the
+  // thread busy, few enough to keep memory small.
+  static constexpr size_t kQueued = 2;
+
+  int fd = kNoDescriptor;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<Block> queue;
+  std::vector<std::vector<uint8_t>> spare;
+  bool busy = false;
+  bool stopping = false;
+  bool failed = false;
+  std::string error;
+  std::thread thread;
+
+  void Run() {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+      changed.wait(guard, [&] { return stopping || !queue.empty(); });
+      if (queue.empty()) return;
+      Block block = std::move(queue.front());
+      queue.pop_front();
+      busy = true;
+      const bool skip = failed;
+      guard.unlock();
+      std::string why;
+      const bool done =
+          skip ||
+          (block.positioned ? WriteAllAt(fd, block.offset, block.bytes.data(), block.count, why)
+                            : WriteAll(fd, block.bytes.data(), block.count, why));
+      guard.lock();
+      if (!done && !failed) {
+        failed = true;
+        error = why;
+      }
+      busy = false;
+      spare.push_back(std::move(block.bytes));
+      changed.notify_all();
+    }
+  }
+
+  // Queues the block and hands back a buffer of `size` bytes for the next.
+  bool Submit(std::vector<uint8_t>& bytes, size_t count, uint64_t offset, bool positioned,
+              size_t size) {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return failed || queue.size() < kQueued; });
+    if (failed) return false;
+    Block block;
+    block.bytes = std::move(bytes);
+    block.count = count;
+    block.offset = offset;
+    block.positioned = positioned;
+    queue.push_back(std::move(block));
+    changed.notify_all();
+    if (!spare.empty()) {
+      bytes = std::move(spare.back());
+      spare.pop_back();
+    } else {
+      bytes = std::vector<uint8_t>();
+    }
+    guard.unlock();
+    bytes.resize(size);
+    return true;
+  }
+
+  bool Finish(std::string& why) {
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      changed.wait(guard, [&] { return queue.empty() && !busy; });
+      stopping = true;
+      changed.notify_all();
+    }
+    if (thread.joinable()) thread.join();
+    if (failed) why = error;
+    return !failed;
+  }
+
+  ~BlockWriter() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      stopping = true;
+      failed = true;  // what is still queued is not wanted
+      changed.notify_all();
+    }
+    if (thread.joinable()) thread.join();
+  }
+};
+
+void BeginStream(OutputStream& stream, int fd, bool background) {
   stream = OutputStream{};
   stream.fd = fd;
   stream.buffer.reserve(kBlockBytes);
+#if !defined(_WIN32)
+  if (background) {
+    auto writer = std::make_shared<BlockWriter>();
+    writer->fd = fd;
+    writer->thread = std::thread([w = writer.get()] { w->Run(); });
+    stream.writer = writer;
+  }
+#else
+  (void)background;
+#endif
 }
+
+namespace {
+
+bool WriterFailed(OutputStream& stream) {
+  stream.failed = true;
+  std::lock_guard<std::mutex> guard(stream.writer->lock);
+  stream.error = stream.writer->error;
+  return false;
+}
+
+}  // namespace
 
 bool StreamFlush(OutputStream& stream) {
   if (stream.failed) return false;
   if (stream.buffer.empty()) return true;
+  if (stream.writer != nullptr) {
+    const size_t count = stream.buffer.size();
+    if (!stream.writer->Submit(stream.buffer, count, 0, false, 0)) return WriterFailed(stream);
+    stream.buffer.clear();
+    stream.buffer.reserve(kBlockBytes);
+    return true;
+  }
   if (!WriteAll(stream.fd, stream.buffer.data(), stream.buffer.size(), stream.error)) {
     stream.failed = true;
     return false;
   }
-  stream.written += stream.buffer.size();
   stream.buffer.clear();
   return true;
+}
+
+bool StreamWriteBlockAt(OutputStream& stream, uint64_t offset, std::vector<uint8_t>& block,
+                        size_t count) {
+  if (stream.failed) return false;
+  if (stream.writer != nullptr) {
+    const size_t size = block.size();
+    return stream.writer->Submit(block, count, offset, true, size) || WriterFailed(stream);
+  }
+  if (!WriteAllAt(stream.fd, offset, block.data(), count, stream.error)) {
+    stream.failed = true;
+    return false;
+  }
+  return true;
+}
+
+bool StreamFinish(OutputStream& stream) {
+  if (!StreamFlush(stream)) {
+    if (stream.writer != nullptr) stream.writer.reset();
+    return false;
+  }
+  if (stream.writer == nullptr) return true;
+  std::string why;
+  const bool done = stream.writer->Finish(why);
+  stream.writer.reset();
+  if (!done) {
+    stream.failed = true;
+    stream.error = why;
+  }
+  return done;
 }
 
 bool StreamWrite(OutputStream& stream, const void* bytes, size_t count) {

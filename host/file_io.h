@@ -4,6 +4,7 @@
 // C runtime's descriptors in the Windows build, the system's natively.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,19 +34,31 @@ bool ReserveFileSpace(int fd, uint64_t bytes, std::string& error);
 int StandardOutputDescriptor();
 int StandardInputDescriptor();
 
-// An output written front to back in blocks of kBlockBytes, or at offsets
-// given by the writer (only where the descriptor can seek).
+struct BlockWriter;
+
+// An output written front to back in blocks of kBlockBytes, or in blocks at
+// offsets its writer gives (only where the descriptor can seek). With a
+// background writer (natively), a thread of its own writes each block while
+// the next is made: the kernel's copying into the page cache then costs no
+// time of the conversion's own. A failure shows at the next call.
 struct OutputStream {
   int fd = kNoDescriptor;
   std::vector<uint8_t> buffer;  // bytes not written yet
-  uint64_t written = 0;         // bytes the front-to-back writes have put out
   std::string error;            // the system's reason for the first failure
   bool failed = false;
+  std::shared_ptr<BlockWriter> writer;  // null: every write in the caller's thread
 };
 
-void BeginStream(OutputStream& stream, int fd);
+void BeginStream(OutputStream& stream, int fd, bool background = false);
 bool StreamWrite(OutputStream& stream, const void* bytes, size_t count);
 bool StreamFlush(OutputStream& stream);
+// Writes `count` bytes of `block` at `offset`. With a background writer the
+// block is taken and `block` comes back as another buffer of the same size.
+bool StreamWriteBlockAt(OutputStream& stream, uint64_t offset, std::vector<uint8_t>& block,
+                        size_t count);
+// Flushes, waits for every block to be written and ends the writer; false
+// with `error` set when any write failed.
+bool StreamFinish(OutputStream& stream);
 
 // An input read front to back in blocks of kBlockBytes.
 struct InputStream {

@@ -232,6 +232,20 @@ bool PutPictureRows(PictureOutput& output, const uint8_t* block, uint32_t rows) 
   return true;
 }
 
+bool PutPictureBlock(PictureOutput& output, std::vector<uint8_t>& block, uint32_t rows) {
+  const RasterLayout& l = output.layout;
+  if (output.format != ImageFormat::kBmp || rows > l.height - output.rowsDone) {
+    return PutPictureRows(output, block.data(), rows);
+  }
+  const uint64_t offset =
+      output.headerBytes + uint64_t{l.stride} * (l.height - output.rowsDone - rows);
+  if (!StreamWriteBlockAt(*output.stream, offset, block, size_t{rows} * l.stride)) {
+    return StreamFailed(output);
+  }
+  output.rowsDone += rows;
+  return true;
+}
+
 bool EndPictureOutput(PictureOutput& output) {
   if (output.rowsDone != output.layout.height) {
     output.error = "the picture ended early";
@@ -240,10 +254,12 @@ bool EndPictureOutput(PictureOutput& output) {
 #if defined(PCTCONV_HAVE_PNG)
   if (output.format == ImageFormat::kPng && !EndPngOutput(output)) return false;
 #endif
-  return StreamFlush(*output.stream) || StreamFailed(output);
+  return StreamFinish(*output.stream) || StreamFailed(output);
 }
 
 void ReleasePictureOutput(PictureOutput& output) {
+  // A writer still running is stopped; what it had queued is dropped.
+  if (output.stream != nullptr) output.stream->writer.reset();
 #if defined(PCTCONV_HAVE_PNG)
   ReleasePngOutput(output);
 #endif

@@ -42,6 +42,9 @@ bool BeginPictureOutput(PictureOutput& output, ImageFormat format, const RasterL
 // `rows` rows of the picture, the next from the top, as a bottom-up block
 // of layout.stride bytes a row.
 bool PutPictureRows(PictureOutput& output, const uint8_t* block, uint32_t rows);
+// The same from a buffer the output may take for writing in the
+// background: `block` then comes back as another buffer of its size.
+bool PutPictureBlock(PictureOutput& output, std::vector<uint8_t>& block, uint32_t rows);
 // After the last row: the end of the file, all of it written.
 bool EndPictureOutput(PictureOutput& output);
 // Gives back what the output holds; safe to call at any stage.
