@@ -4,7 +4,10 @@
 # on 24-bit and 8-bit PICT files written by ImageMagick, and `pctconv encode`
 # against both on the same BMP files, at 4000 x 3000 and 8000 x 8000.
 # Prints a table of median times with our speed-up over each tool, and the
-# peak resident memory of every command.
+# peak resident memory of every command. Then the floor: pctconv against `cp`
+# of its input (decode and encode to and from BMP, into a new output and over
+# an existing one), decode to PNG against GraphicsMagick with the file sizes,
+# and `-j` over 1000 small files against one job.
 #
 #   bash bench/compare.sh                  # the full comparison
 #   bash bench/compare.sh --sizes 2000x1500 --runs 5
@@ -104,6 +107,75 @@ median_ms() {
 
 results="$work/results.txt"
 : >"$results"
+floor="$work/floor.txt"
+: >"$floor"
+png="$work/png.txt"
+: >"$png"
+
+# The floor: each conversion against cp of its input to the same output,
+# in one hyperfine run, into a new file (removed before each run) and over
+# an existing one (left by the run before).
+floor_and_png() {
+  local size=$1 dir=$2 depth direction scenario in out prepare csv
+  for depth in 24 8; do
+    for direction in decode encode; do
+      if [ "$direction" = decode ]; then in="$dir/in$depth.pct"; out="$dir/floor.bmp"
+      else in="$dir/in$depth.bmp"; out="$dir/floor.pct"; fi
+      for scenario in new existing; do
+        if [ "$scenario" = new ]; then prepare="rm -f '$out'"; else prepare="cp '$in' '$out'"; fi
+        csv="$work/floor-$size-$depth-$direction-$scenario.csv"
+        hyperfine -N --style basic --warmup "$warmup" --runs "$runs" --export-csv "$csv" \
+          --prepare "$prepare" \
+          -n pctconv "$PCTCONV $direction --no-progress $in $out" -n cp "cp $in $out" >/dev/null
+        echo "$size $depth $direction $scenario $(median_ms "$csv" pctconv) $(median_ms "$csv" cp)" \
+          >>"$floor"
+      done
+    done
+  done
+  rm -f "$dir/floor.bmp" "$dir/floor.pct"
+  # PNG: GraphicsMagick at its default level against ours at the default,
+  # and the sizes of both with ours at level 9.
+  for depth in 24 8; do
+    in="$dir/in$depth.pct"
+    csv="$work/png-$size-$depth.csv"
+    hyperfine -N --style basic --warmup "$warmup" --runs "$runs" --export-csv "$csv" \
+      --prepare "rm -f '$dir/ours.png' '$dir/gm.png'" \
+      -n pctconv "$PCTCONV decode --no-progress $in $dir/ours.png" \
+      -n graphicsmagick "$GM convert $in PNG:$dir/gm.png" >/dev/null
+    "$PCTCONV" decode --no-progress "$in" "$dir/ours.png"
+    "$GM" convert "$in" "PNG:$dir/gm.png"
+    local p_ours p_gm
+    p_ours=$(peak_kib "$PCTCONV" decode --no-progress "$in" "$dir/peak.png")
+    p_gm=$(peak_kib "$GM" convert "$in" "PNG:$dir/peak.png")
+    "$PCTCONV" decode --no-progress --png-level 9 "$in" "$dir/ours9.png"
+    echo "$size $depth $(median_ms "$csv" pctconv) $(median_ms "$csv" graphicsmagick)" \
+      "$(stat -c %s "$dir/ours.png") $(stat -c %s "$dir/ours9.png") $(stat -c %s "$dir/gm.png")" \
+      "$p_ours $p_gm" >>"$png"
+    rm -f "$dir"/*.png
+  done
+}
+
+# -j: 1000 small pictures (200 x 150, 24-bit) decoded to PNG by one job and
+# by one job per core.
+jobs_scaling() {
+  local dir="$work/jobs" count=${1:-1000} csv="$work/jobs.csv" cores
+  cores=$(nproc)
+  mkdir -p "$dir/in"
+  "$IM" -size 200x150 -seed 3 gradient:'#103070-#f0c050' -attenuate 0.5 +noise Gaussian \
+    "PICT:$dir/in/p0.pct"
+  for k in $(seq 1 $((count - 1))); do cp "$dir/in/p0.pct" "$dir/in/p$k.pct"; done
+  hyperfine -N --style basic --warmup "$warmup" --runs "$((runs < 5 ? runs : 5))" \
+    --export-csv "$csv" --prepare "rm -rf '$dir/out'" \
+    -n one "$PCTCONV decode -q -j 1 -f png -o $dir/out -r $dir/in" \
+    -n all "$PCTCONV decode -q -j $cores -f png -o $dir/out -r $dir/in" >/dev/null
+  local one all peak
+  one=$(median_ms "$csv" one)
+  all=$(median_ms "$csv" all)
+  rm -rf "$dir/out"
+  peak=$(peak_kib "$PCTCONV" decode -q -j "$cores" -f png -o "$dir/out" -r "$dir/in")
+  echo "$count $cores $one $all $peak" >"$work/jobs.txt"
+  rm -rf "$dir"
+}
 for size in $sizes; do
   dir="$work/$size"
   echo "== $size: making the inputs"
@@ -145,8 +217,11 @@ for size in $sizes; do
         "$(median_ms "$csv" graphicsmagick) $p_ours $p_im $p_gm" >>"$results"
     done
   done
+  floor_and_png "$size" "$dir"
   rm -rf "$dir"
 done
+
+if [ "$sizes" = "64x64" ]; then jobs_scaling 20; else jobs_scaling 1000; fi
 
 echo
 echo "Median times of $runs runs (hyperfine -N) and peak resident memory (/usr/bin/time -v);"
@@ -177,3 +252,32 @@ awk '
         part[1], part[2], low[key] / 1024, high[key] / 1024, (high[key] - low[key]) / 1024
     }
   }' "$results" | sort
+
+echo
+echo "The floor: pctconv against cp of its input, medians of $runs runs in one hyperfine run"
+echo "($(findmnt -n -o FSTYPE -T "$work") file system; targets: decode 24-bit 1.1, 8-bit 1.7;"
+echo "encode 24-bit 1.3, 8-bit 2.2)."
+echo
+awk '
+  BEGIN {
+    print "| size | depth | command | output | pctconv ms | cp ms | pctconv / cp |"
+    print "|---|---|---|---|---:|---:|---:|"
+  }
+  { printf "| %s | %s-bit | %s | %s | %s | %s | %.2f |\n", $1, $2, $3, $4, $5, $6, $5 / $6 }' "$floor"
+
+echo
+echo "Decode to PNG: pctconv at its default level against GraphicsMagick at its default,"
+echo "and the file sizes (pctconv at the default and at --png-level 9)."
+echo
+awk '
+  function mib(k) { return sprintf("%.1f", k / 1024) }
+  BEGIN {
+    print "| size | depth | pctconv ms | GraphicsMagick ms | speed-up | pctconv bytes | pctconv -9 bytes | GraphicsMagick bytes | pctconv MiB | GraphicsMagick MiB |"
+    print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+  }
+  { printf "| %s | %s-bit | %s | %s | %.1fx | %s | %s | %s | %s | %s |\n",
+      $1, $2, $3, $4, $4 / $3, $5, $6, $7, mib($8), mib($9) }' "$png"
+
+echo
+awk '{ printf "-j on %s small pictures: one job %s ms, %s jobs %s ms: %.1fx, %.2f of the core count; peak %.1f MiB\n",
+  $1, $3, $2, $4, $3 / $4, $3 / $4 / $2, $5 / 1024 }' "$work/jobs.txt"
