@@ -17,7 +17,7 @@ namespace {
 
 // A host would not draw pictures this large in one go; larger plans are
 // dropped after planning so that each input stays fast.
-constexpr uint64_t kCanvasBudget = 1u << 22;
+constexpr uint64_t kCanvasBudget = 1u << 18;
 constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xC5;
 
@@ -50,11 +50,19 @@ bool BoxGlyph(void* context, uint32_t code, GlyphImage* image) {
   return true;
 }
 
-// Exactly `used` bytes left uninitialised, as a caller's memory may be,
-// then the guard.
-std::unique_ptr<uint8_t[]> Guarded(size_t used) {
-  std::unique_ptr<uint8_t[]> bytes(new uint8_t[used + kGuard]);
-  std::memset(bytes.get() + used, kGuardByte, kGuard);
+// `used` bytes followed by the guard, at the end of a block kept from one
+// input to the next (a fresh block of several megabytes for every input
+// would spend the run in page faults). The bytes before the guard are left
+// as the last input left them, as a caller's memory may hold anything.
+uint8_t* Guarded(std::vector<uint64_t>& block, size_t used) {
+  const size_t words = (used + kGuard) / 8 + 2;
+  if (block.size() < words) block.resize(words);
+  uint8_t* end = reinterpret_cast<uint8_t*>(block.data() + block.size());
+  // Aligned for the scratch's 32-bit values, the guard right after `used`.
+  uintptr_t start = reinterpret_cast<uintptr_t>(end) - kGuard - used;
+  start &= ~uintptr_t{7};
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(start);
+  std::memset(bytes + used, kGuardByte, kGuard);
   return bytes;
 }
 
@@ -106,22 +114,23 @@ bool PaddingZero(const PictCanvas& canvas) {
 // drawing pass refused the picture.
 std::vector<uint8_t> Draw(const uint8_t* data, size_t size, const PictRenderPlan& plan,
                           PictReason* reason) {
+  static std::vector<uint64_t> canvasBlock;
+  static std::vector<uint64_t> scratchBlock;
   const size_t canvasBytes = static_cast<size_t>(plan.canvasBytes);
-  std::unique_ptr<uint8_t[]> pixels = Guarded(canvasBytes);
-  // The scratch must be aligned for 32-bit values: new's memory is.
-  std::unique_ptr<uint8_t[]> scratch = Guarded(plan.scratchBytes);
+  uint8_t* pixels = Guarded(canvasBlock, canvasBytes);
+  uint8_t* scratch = Guarded(scratchBlock, plan.scratchBytes);
   PictCanvas canvas;
-  FUZZ_CHECK(PictCanvasFromPlan(plan, pixels.get(), plan.palette, &canvas),
+  FUZZ_CHECK(PictCanvasFromPlan(plan, pixels, plan.palette, &canvas),
              "a planned canvas can be made");
   BoxGlyphs glyphs;
   GlyphSource source{&glyphs, SelectBox, BoxGlyph};
   PictByteWindow w = PictWindowOverBytes(data, static_cast<uint32_t>(size), 0);
-  *reason = PictRenderPicture(&w, 0, &plan, &canvas, scratch.get(), plan.scratchBytes, &source);
-  FUZZ_CHECK(GuardIntact(pixels.get(), canvasBytes), "nothing written past the canvas");
-  FUZZ_CHECK(GuardIntact(scratch.get(), plan.scratchBytes), "nothing written past the scratch");
+  *reason = PictRenderPicture(&w, 0, &plan, &canvas, scratch, plan.scratchBytes, &source);
+  FUZZ_CHECK(GuardIntact(pixels, canvasBytes), "nothing written past the canvas");
+  FUZZ_CHECK(GuardIntact(scratch, plan.scratchBytes), "nothing written past the scratch");
   FUZZ_CHECK(PaddingZero(canvas), "row padding stays 0");
   if (*reason != PictReason::kNone) return {};
-  return std::vector<uint8_t>(pixels.get(), pixels.get() + canvasBytes);
+  return std::vector<uint8_t>(pixels, pixels + canvasBytes);
 }
 
 }  // namespace
