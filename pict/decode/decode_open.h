@@ -7,8 +7,8 @@
 // The decoder's memory between calls, at the start of the block's state
 // buffer. A direct-colour picture's scratch row of rowBytes follows it.
 struct PictDecodeState {
-  uint8_t headerPending;  // 1 from PictDecodeBegin until the header is skipped
-  uint8_t source;  // kPictSource* (quicktime_rows.h): where the rows come from
+  uint8_t headerPending;    // 1 from PictDecodeBegin until the header is skipped
+  uint8_t source;           // kPictSource* (quicktime_rows.h): where the rows come from
   PictPhase phase;          // kOpened by PictDecodeOpen, kRunning from PictDecodeBegin
   uint32_t headerLength;    // bytes before the first pixel byte; the skip counts it down
   uint32_t leftoverBytes;   // unused bytes kept at the start of the I/O buffer

@@ -222,8 +222,7 @@ PictStatus PictParseHeaderFrom(PictHeaderSource* source, PictPictureDesc* pictur
       PictWindowOverInput(source->buffer, source->capacity, source->held, 0, source->block);
   // The preamble is never examined.
   if (!PictWindowEnsure(&w, kPictMinimumHeader)) {
-    if (info != nullptr)
-    {
+    if (info != nullptr) {
       *info = PictHeaderInfo{};
       info->reason = PictReason::kTruncated;
     }

@@ -12,10 +12,10 @@
 #include "tests/support/memory_io.h"
 
 struct DecodeOptions {
-  uint32_t maxChunk = 0;            // most bytes one read returns; 0: no limit
-  uint32_t ioBufferSize = 65535;    // raised to this after the open
-  uint32_t rowBufferLimit = 65535;  // as many whole rows as fit, at least one
-  uint16_t flags = 8;               // flags for the rows
+  uint32_t maxChunk = 0;                           // most bytes one read returns; 0: no limit
+  uint32_t ioBufferSize = 65535;                   // raised to this after the open
+  uint32_t rowBufferLimit = 65535;                 // as many whole rows as fit, at least one
+  uint16_t flags = 8;                              // flags for the rows
   const PictImageDecoder* imageDecoder = nullptr;  // for QuickTime images
 };
 

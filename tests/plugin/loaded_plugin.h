@@ -14,4 +14,3 @@ void* LoadPlugin();
 // any is missing.
 bool BindReadEntries(void* library, ReadEntries& entries);
 bool BindSaveEntries(void* library, SaveEntries& entries);
-
