@@ -135,7 +135,7 @@ bool TransferThroughMemory(const PluginLibrary& plugin, PlatFile file, Storage s
     }
     transfer.bufferKind = KEL_BUFFER_ADDRESS_WITH_PROGRESS;
     transfer.buffer = rows;
-    read = e.readImg(file, &transfer) == 1;
+    read = e.kelReadImg(file, &transfer) == 1;
     const bool written =
         !read || PutPictureRows(output, static_cast<const uint8_t*>(rows), layout.height);
     std::free(rows);
@@ -150,7 +150,7 @@ bool TransferThroughMemory(const PluginLibrary& plugin, PlatFile file, Storage s
   // A movable block reports progress only when it is large.
   transfer.bufferKind = KEL_BUFFER_HANDLE;
   transfer.buffer = block;
-  read = e.readImg(file, &transfer) == 1;
+  read = e.kelReadImg(file, &transfer) == 1;
   bool written = true;
   if (read) {
     const void* rows = HostMemLock(block);
@@ -194,7 +194,8 @@ bool TransferIntoFile(const PluginLibrary& plugin, PlatFile file, Storage storag
   transfer.totalSize = static_cast<int32_t>(fileBytes);
   transfer.bufferKind = KEL_BUFFER_ADDRESS_WITH_PROGRESS;
   transfer.buffer = &placeholder;
-  read = plugin.entries.readDIBImg(file, &transfer, static_cast<int32_t>(output.headerBytes)) == 1;
+  read =
+      plugin.entries.kelReadDIBImg(file, &transfer, static_cast<int32_t>(output.headerBytes)) == 1;
   if (mapping != nullptr) HostCloseMapping(mapping);
   HostCloseKernelFile(kernelFile);
   // The plug-in does not learn of a failed write to the file: a short file
@@ -223,7 +224,7 @@ Outcome DecodeByHandle(const PluginLibrary& plugin, const Conversion& c, Destina
     return Outcome::kFailed;
   }
   ImageHeader header{};
-  if (e.readHeader(file, &header, 1) != 1) {
+  if (e.kelReadHeader(file, &header, 1) != 1) {
     HostCloseFile(file);
     failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader)};
     return Outcome::kFailed;
@@ -234,7 +235,7 @@ Outcome DecodeByHandle(const PluginLibrary& plugin, const Conversion& c, Destina
       TakePalette(header.bitsPerPixel <= 8 ? header.palette : nullptr);
   if (!DescribePicture(header.width, header.height, header.bitsPerPixel, header.rowStride,
                        header.xResolution, header.yResolution, std::move(palette), layout, why)) {
-    e.readPalette(file);  // gives back the buffers the header read keeps
+    e.kelReadPalette(file);  // gives back the buffers the header read keeps
     HostCloseFile(file);
     failure = Failure{c.inputName, why};
     return Outcome::kFailed;
@@ -243,7 +244,7 @@ Outcome DecodeByHandle(const PluginLibrary& plugin, const Conversion& c, Destina
   if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), false, d, why) ||
       !BeginPictureOutput(output, c.outputFormat, layout, d.stream, !d.toStandardOutput,
                           c.options)) {
-    e.readPalette(file);
+    e.kelReadPalette(file);
     HostCloseFile(file);
     failure = WriteFailure(c.output, why.empty() ? output.error : why);
     ReleasePictureOutput(output);
@@ -251,7 +252,7 @@ Outcome DecodeByHandle(const PluginLibrary& plugin, const Conversion& c, Destina
   }
 
   BeginProgress(c.inputName, c.showProgress);
-  e.setWaitingCallback(&WaitingForTransfer);
+  e.kelSetWaitingCallback(&WaitingForTransfer);
   bool read = false;
   bool made = false;
   if (storage == Storage::kMemory || storage == Storage::kHandle) {
@@ -261,7 +262,7 @@ Outcome DecodeByHandle(const PluginLibrary& plugin, const Conversion& c, Destina
     if (made && read) output.rowsDone = layout.height;
   }
   // A transfer that reported no progress leaves the callback registered.
-  e.setWaitingCallback(nullptr);
+  e.kelSetWaitingCallback(nullptr);
   EndProgress();
   HostCloseFile(file);
 
@@ -298,11 +299,11 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
     return Outcome::kFailed;
   }
   ImageHeader header{};
-  const bool described = e.readHeader(file, &header, 0) == 1;
+  const bool described = e.kelReadHeader(file, &header, 0) == 1;
   if (described) {
     xDpi = header.xResolution;
     yDpi = header.yResolution;
-    e.readPalette(file);
+    e.kelReadPalette(file);
   }
   HostCloseFile(file);
   if (!described) {
@@ -310,13 +311,13 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
     return Outcome::kFailed;
   }
 
-  if (e.openFile(c.input.c_str()) != 1) {
+  if (e.kelOpenFile(c.input.c_str()) != 1) {
     failure = Failure{c.inputName, "cannot open"};
     return Outcome::kFailed;
   }
   ImageInfo info{};
-  if (e.getImageInfo(&info) != 1) {
-    e.closeFile();
+  if (e.kelGetImageInfo(&info) != 1) {
+    e.kelCloseFile();
     failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader)};
     return Outcome::kFailed;
   }
@@ -328,7 +329,7 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
   const auto height = static_cast<int32_t>(info.height);
   if (!DescribePicture(width, height, info.bitsPerPixel, -1, xDpi, yDpi, std::move(palette), layout,
                        why)) {
-    e.closeFile();
+    e.kelCloseFile();
     failure = Failure{c.inputName, why};
     return Outcome::kFailed;
   }
@@ -336,7 +337,7 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
   if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), true, d, why) ||
       !BeginPictureOutput(output, c.outputFormat, layout, d.stream, !d.toStandardOutput,
                           c.options)) {
-    e.closeFile();
+    e.kelCloseFile();
     failure = WriteFailure(c.output, why.empty() ? output.error : why);
     ReleasePictureOutput(output);
     return Outcome::kFailed;
@@ -360,7 +361,7 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
     if (WaitingForTransfer(0, lastRow, static_cast<int32_t>(done)) != 0) break;
     const uint32_t rows =
         layout.height - done < rowsPerPortion ? layout.height - done : rowsPerPortion;
-    read = e.getImagePortailData(portion.data(), static_cast<int32_t>(rows)) == 1;
+    read = e.kelGetImagePortailData(portion.data(), static_cast<int32_t>(rows)) == 1;
     if (!read) break;
     written = PutPictureBlock(output, portion, rows);
     done += rows;
@@ -370,7 +371,7 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
     written = EndPictureOutput(output);
   }
   EndProgress();
-  e.closeFile();
+  e.kelCloseFile();
   why = output.error;
   ReleasePictureOutput(output);
 

@@ -268,7 +268,7 @@ bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& in
 
   bool headed = false;
   if (ready && !Interrupted()) {
-    headed = e.saveHeader(file, &header, 1, 0) == 1;
+    headed = e.kelSaveHeader(file, &header, 1, 0) == 1;
     if (!headed) {
       failure = Failure{"", "the plug-in cannot save a picture of " + std::to_string(l.width) +
                                 " x " + std::to_string(l.height) + " at " + std::to_string(l.bits) +
@@ -277,15 +277,15 @@ bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& in
   }
   if (headed) {
     BeginProgress(c.inputName, c.showProgress);
-    e.setWaitingCallback(&WaitingForTransfer);
+    e.kelSetWaitingCallback(&WaitingForTransfer);
     errno = 0;
     if (storage == Storage::kMemory || storage == Storage::kHandle) {
-      saved = e.saveImg(file, &transfer) == 1;
+      saved = e.kelSaveImg(file, &transfer) == 1;
     } else {
-      saved = e.saveDIBImg(file, &transfer, rowFile.bitsOffset) == 1;
+      saved = e.kelSaveDIBImg(file, &transfer, rowFile.bitsOffset) == 1;
     }
     saveErrno = errno;
-    e.setWaitingCallback(nullptr);
+    e.kelSetWaitingCallback(nullptr);
     EndProgress();
   }
 

@@ -45,7 +45,7 @@ bool ReadInfo(const PluginLibrary& plugin, const std::string& path, PictureInfo&
     return false;
   }
   info = PictureInfo{};
-  const bool read = plugin.entries.readHeader(file, &info.header, 1) == 1;
+  const bool read = plugin.entries.kelReadHeader(file, &info.header, 1) == 1;
   if (read) {
     if (info.header.palette != nullptr) {
       info.paletteSize = HostPaletteEntryCount(info.header.palette);
@@ -54,7 +54,7 @@ bool ReadInfo(const PluginLibrary& plugin, const std::string& path, PictureInfo&
     }
     // The header read keeps the decoder's buffers for a pixel read that will
     // not come; this entry gives them back.
-    plugin.entries.readPalette(file);
+    plugin.entries.kelReadPalette(file);
   }
   HostCloseFile(file);
   if (!read) error = DescribePictFailure(path, PictStage::kHeader);

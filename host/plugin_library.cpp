@@ -52,28 +52,10 @@ void LookUp(void* module, const char* name, Entry& entry) {
 
 // The entry behind a name, for MissingEntry.
 const void* EntryNamed(const PluginEntries& e, const char* name) {
-  struct Named {
-    const char* name;
-    const void* entry;
-  };
-  const Named table[] = {
-      {"kelGetCap", reinterpret_cast<const void*>(e.getCap)},
-      {"kelSetWaitingCallback", reinterpret_cast<const void*>(e.setWaitingCallback)},
-      {"kelReadPalette", reinterpret_cast<const void*>(e.readPalette)},
-      {"kelReadHeader", reinterpret_cast<const void*>(e.readHeader)},
-      {"kelReadImg", reinterpret_cast<const void*>(e.readImg)},
-      {"kelReadDIBImg", reinterpret_cast<const void*>(e.readDIBImg)},
-      {"kelOpenFile", reinterpret_cast<const void*>(e.openFile)},
-      {"kelGetImageInfo", reinterpret_cast<const void*>(e.getImageInfo)},
-      {"kelGetImagePortailData", reinterpret_cast<const void*>(e.getImagePortailData)},
-      {"kelCloseFile", reinterpret_cast<const void*>(e.closeFile)},
-      {"kelSaveHeader", reinterpret_cast<const void*>(e.saveHeader)},
-      {"kelSaveImg", reinterpret_cast<const void*>(e.saveImg)},
-      {"kelSaveDIBImg", reinterpret_cast<const void*>(e.saveDIBImg)},
-  };
-  for (const Named& n : table) {
-    if (std::strcmp(n.name, name) == 0) return n.entry;
-  }
+#define KELPCT_EXPORT(export, entry, ordinal) \
+  if (std::strcmp(#export, name) == 0) return reinterpret_cast<const void*>(e.export);
+#include "kelpct32_exports.inc"
+#undef KELPCT_EXPORT
   return nullptr;
 }
 
@@ -114,29 +96,19 @@ bool LoadPlugin(const std::string& file, PluginLibrary& library, std::string& er
     return false;
   }
   PluginEntries& e = library.entries;
-  LookUp(library.module, "kelGetCap", e.getCap);
-  LookUp(library.module, "kelSetWaitingCallback", e.setWaitingCallback);
-  LookUp(library.module, "kelReadPalette", e.readPalette);
-  LookUp(library.module, "kelReadHeader", e.readHeader);
-  LookUp(library.module, "kelReadImg", e.readImg);
-  LookUp(library.module, "kelReadDIBImg", e.readDIBImg);
-  LookUp(library.module, "kelOpenFile", e.openFile);
-  LookUp(library.module, "kelGetImageInfo", e.getImageInfo);
-  LookUp(library.module, "kelGetImagePortailData", e.getImagePortailData);
-  LookUp(library.module, "kelCloseFile", e.closeFile);
-  LookUp(library.module, "kelSaveHeader", e.saveHeader);
-  LookUp(library.module, "kelSaveImg", e.saveImg);
-  LookUp(library.module, "kelSaveDIBImg", e.saveDIBImg);
+#define KELPCT_EXPORT(export, entry, ordinal) LookUp(library.module, #export, e.export);
+#include "kelpct32_exports.inc"
+#undef KELPCT_EXPORT
 
   // A host asks for the capability record before anything else.
-  if (e.getCap == nullptr) {
+  if (e.kelGetCap == nullptr) {
     error = "the library " + file + " is no image plug-in: it has no kelGetCap";
     UnloadPlugin(library);
     return false;
   }
   unsigned char record[sizeof(CapabilityRecord)];
   std::memset(record, 0, sizeof record);
-  if (e.getCap(record) != 1) {
+  if (e.kelGetCap(record) != 1) {
     error = "the plug-in " + file + " gave no capability record";
     UnloadPlugin(library);
     return false;

@@ -6,20 +6,12 @@
 
 #include "kelpct32.h"
 
+// One field for every export of plugin/kelpct32.def, named as exported: the
+// list is generated from that file, the one list of the plug-in's entries.
 struct PluginEntries {
-  decltype(&kelGetCap) getCap = nullptr;
-  decltype(&kelSetWaitingCallback) setWaitingCallback = nullptr;
-  decltype(&kelReadPalette) readPalette = nullptr;
-  decltype(&kelReadHeader) readHeader = nullptr;
-  decltype(&kelReadImg) readImg = nullptr;
-  decltype(&kelReadDIBImg) readDIBImg = nullptr;
-  decltype(&kelOpenFile) openFile = nullptr;
-  decltype(&kelGetImageInfo) getImageInfo = nullptr;
-  decltype(&kelGetImagePortailData) getImagePortailData = nullptr;
-  decltype(&kelCloseFile) closeFile = nullptr;
-  decltype(&kelSaveHeader) saveHeader = nullptr;
-  decltype(&kelSaveImg) saveImg = nullptr;
-  decltype(&kelSaveDIBImg) saveDIBImg = nullptr;
+#define KELPCT_EXPORT(name, entry, ordinal) decltype(&::name) name = nullptr;
+#include "kelpct32_exports.inc"
+#undef KELPCT_EXPORT
 };
 
 struct PluginLibrary {

@@ -44,6 +44,24 @@ bool BeginPngOutput(PictureOutput& output, int level) {
   ihdr.color_type = indexed ? SPNG_COLOR_TYPE_INDEXED : SPNG_COLOR_TYPE_TRUECOLOR;
   int code = spng_set_png_stream(png, &WriteToStream, &output);
   if (code == 0) code = spng_set_option(png, SPNG_IMG_COMPRESSION_LEVEL, level);
+  // The fast levels: zlib's run-length strategy (runs of a flat picture, and
+  // the residues of a photo after the Average filter, which it almost always
+  // picks there, compress nearly as well as by string matching, several
+  // times faster). Palette indices are not filtered, as the PNG
+  // specification advises. Above: zlib's filtered-data strategy, every
+  // filter tried for each row, and its largest memory at 9.
+  const bool fast = level >= 1 && level <= 3;
+  if (code == 0 && fast) code = spng_set_option(png, SPNG_IMG_COMPRESSION_STRATEGY, 3);  // Z_RLE
+  if (code == 0 && !fast && level > 0 && !indexed) {
+    code = spng_set_option(png, SPNG_IMG_COMPRESSION_STRATEGY, 1);  // Z_FILTERED
+  }
+  if (code == 0 && level == 9) code = spng_set_option(png, SPNG_IMG_MEM_LEVEL, 9);
+  if (code == 0) {
+    code = spng_set_option(png, SPNG_FILTER_CHOICE,
+                           indexed ? SPNG_FILTER_CHOICE_NONE
+                           : fast  ? SPNG_FILTER_CHOICE_AVG
+                                   : SPNG_FILTER_CHOICE_ALL);
+  }
   if (code == 0) code = spng_set_ihdr(png, &ihdr);
   if (code == 0 && indexed) {
     // Every index the rows can hold has a colour (black past the picture's
