@@ -256,6 +256,30 @@ TEST(DrawOpcode, PixelPatternsInTheirOwnColours) {
   EXPECT_EQ(Letters(played.image), "#.#...##\n.#.###..\n#.#...##\n........\n");
 }
 
+// A framed region is the region less the region shrunk by the pen: here a
+// ring, framed with a pen two wide and one high.
+TEST(DrawOpcode, FramedRegionIsTheRegionLessItsInset) {
+  const std::vector<RegionLine> ring = {{0, {0, 12}}, {3, {4, 8}}, {5, {4, 8}}, {8, {0, 12}}};
+  const PlayedPicture played = PlayDrawing(Picture(
+      2,
+      [&](DrawingPicture& p) {
+        Op(p, 0x07, {1, 2});  // PnSize: 1 high, 2 wide
+        DrawOp(p, 0x80);      // frameRgn
+        DrawBytes(p, RegionBytes(PictRect{0, 0, 8, 12}, ring));
+      },
+      12, 8));
+  ASSERT_EQ(played.reason, PictReason::kNone) << to_string(played.reason);
+  EXPECT_EQ(Letters(played.image),
+            "############\n"
+            "##........##\n"
+            "############\n"
+            "####....####\n"
+            "####....####\n"
+            "############\n"
+            "##........##\n"
+            "############\n");
+}
+
 TEST(DrawOpcode, DamagedAndUndrawablePicturesAreRefusedWithAReason) {
   struct Refusal {
     const char* name;
