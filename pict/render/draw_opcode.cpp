@@ -521,6 +521,39 @@ PictReason ReadPixPat(Player& pl, PictWalk* walk, Pattern8* bits, PixPatTile* ti
   return r;
 }
 
+bool ReadsData(uint16_t opcode) {
+  switch (opcode) {
+    case kOpClip:
+    case kOpBkPat:
+    case kOpTxFont:
+    case kOpTxFace:
+    case kOpTxMode:
+    case kOpPnSize:
+    case kOpPnMode:
+    case kOpPnPat:
+    case kOpFillPat:
+    case kOpOvSize:
+    case kOpOrigin:
+    case kOpTxSize:
+    case kOpFgColor:
+    case kOpBkColor:
+    case kOpRgbFgCol:
+    case kOpRgbBkCol:
+    case kOpLine:
+    case kOpLineFrom:
+    case kOpShortLine:
+    case kOpShortLineFrom:
+    case kOpLongText:
+    case kOpDhText:
+    case kOpDvText:
+    case kOpDhDvText:
+    case kOpFontName:
+      return true;
+    default:
+      return false;
+  }
+}
+
 PictReason PlayState(Player& pl, PictWalk* walk, const PictOpcode& op) {
   DrawState& s = *pl.state;
   switch (op.opcode) {
@@ -533,8 +566,14 @@ PictReason PlayState(Player& pl, PictWalk* walk, const PictOpcode& op) {
     default:
       break;
   }
+  // Only the opcodes read here are held in the window; the others
+  // (comments, spacing, reserved ones) may be longer than it holds and are
+  // stepped over. A font name is read up to its Pascal string's end.
+  if (!ReadsData(op.opcode)) return PictWalkSkip(walk, op);
+  PictOpcode held = op;
+  if (op.opcode == kOpFontName) held.dataBytes = std::min<uint32_t>(op.dataBytes, 5 + 255);
   const uint8_t* p = nullptr;
-  PictReason r = Take(walk, op, &p);
+  PictReason r = Take(walk, held, &p);
   if (r != PictReason::kNone) return r;
   switch (op.opcode) {
     case kOpClip:
@@ -592,9 +631,9 @@ PictReason PlayState(Player& pl, PictWalk* walk, const PictOpcode& op) {
       s.back = Rgb48(p);
       break;
     case kOpFontName:
-      if (op.dataBytes >= 5) {
+      if (held.dataBytes >= 5) {
         s.namedFontNumber = Signed16(p + 2);
-        uint32_t length = std::min<uint32_t>(p[4], op.dataBytes - 5);
+        uint32_t length = std::min<uint32_t>(p[4], held.dataBytes - 5);
         length = std::min<uint32_t>(length, kDrawFontNameBytes - 1);
         std::memcpy(s.fontName, p + 5, length);
         s.fontName[length] = 0;
@@ -613,7 +652,7 @@ PictReason PlayState(Player& pl, PictWalk* walk, const PictOpcode& op) {
       r = PlayText(pl, p, op);
       break;
     default:
-      break;  // stepped over: spacing, ratios, highlighting, comments, reserved
+      break;
   }
   if (r != PictReason::kNone) return r;
   return PictWalkSkip(walk, op);

@@ -11,6 +11,7 @@
 
 #include "tests/render/play_driver.h"
 #include "tests/render/region_bytes.h"
+#include "tests/render/render_driver.h"
 #include "tests/support/pict_builder.h"
 
 namespace {
@@ -278,6 +279,29 @@ TEST(DrawOpcode, FramedRegionIsTheRegionLessItsInset) {
             "############\n"
             "##........##\n"
             "############\n");
+}
+
+// Long data that drawing does not use (a PostScript comment, a reserved
+// opcode with its length, a font name record longer than its string) is
+// stepped over whole, read through the file procedure as the plug-in
+// reads, and what follows is drawn.
+TEST(DrawOpcode, LongDataItDoesNotReadIsSteppedOver) {
+  const std::vector<uint8_t> picture = Picture(2, [](DrawingPicture& p) {
+    Op(p, 0xA1, {190, 30000});  // a long comment
+    DrawBytes(p, std::vector<uint8_t>(30000, 0x25));
+    Op(p, 0x24, {0xFFFF});  // reserved, a word of length and its data
+    DrawBytes(p, std::vector<uint8_t>(0xFFFF, 0x31));
+    DrawOp(p, 0x2C);  // a font name longer than its string
+    DrawWord(p, 3000);
+    DrawWord(p, 7);
+    DrawByte(p, 5);
+    for (char c : std::string("Times")) DrawByte(p, static_cast<uint8_t>(c));
+    DrawBytes(p, std::vector<uint8_t>(2992, 0));
+    Rect(p, 0x31, 0, 0, 2, 1);
+  });
+  const RenderResult r = RenderPicture(picture, 512, 1000);
+  ASSERT_EQ(r.reason, PictReason::kNone) << to_string(r.reason);
+  EXPECT_EQ(Letters(r.image), "##......\n........\n........\n........\n");
 }
 
 TEST(DrawOpcode, DamagedAndUndrawablePicturesAreRefusedWithAReason) {

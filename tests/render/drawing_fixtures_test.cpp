@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -308,6 +310,30 @@ TEST(DrawingFixtures, TextInkLiesWhereTheLocationAndFontSay) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every drawing picture cut short, at every length after its preamble, is
+// refused: never drawn in part as if it were whole.
+TEST(DrawingFixtures, EveryCutPictureIsRefused) {
+  size_t cuts = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TestDataDir() + "/drawing")) {
+    if (entry.path().extension() != ".pct") continue;
+    const std::vector<uint8_t> file = ReadFileBytes(entry.path().string());
+    ASSERT_GT(file.size(), 522u);
+    for (size_t length = 512; length < file.size(); ++length) {
+      const std::vector<uint8_t> cut(file.begin(),
+                                     file.begin() + static_cast<std::ptrdiff_t>(length));
+      const RenderResult r = RenderPicture(cut, 512);
+      EXPECT_NE(r.reason, PictReason::kNone)
+          << entry.path().filename().string() << " cut to " << length << " bytes";
+      ++cuts;
+    }
+  }
+  EXPECT_GT(cuts, 1000u);  // the fifteen pictures were all there
 }
 
 }  // namespace
