@@ -41,8 +41,9 @@ bool BoxGlyph(void* context, uint32_t code, GlyphImage* image) {
   const int32_t width = g->size / 2 + static_cast<int32_t>(code % 3);
   const int32_t height = g->size * 3 / 4 + 1;
   const int32_t rowBytes = (width + 7) / 8;
-  g->bits.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(height), 0);
-  for (int32_t y = 0; y < height; y += 2) {
+  // A glyph of no width (size 1, code a multiple of 3) has no bits at all.
+  g->bits.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(height) + 1, 0);
+  for (int32_t y = 0; y < height && rowBytes > 0; y += 2) {
     std::memset(g->bits.data() + static_cast<size_t>(y) * rowBytes, 0xFF,
                 static_cast<size_t>(rowBytes));
   }

@@ -21,6 +21,7 @@ bool ImageHoldsTogether(const GlyphImage& image, uint16_t size) {
 
 void GlyphInk(const GlyphImage& image, int32_t x, int32_t y, const ShapeRect& bounds,
               const SpanSink& ink) {
+  if (image.width == 0 || image.height == 0) return;  // its bits may be null
   const int32_t top = y - image.top;
   const int32_t first = std::max(0, bounds.top - top);
   const int32_t end = std::min(image.height, bounds.bottom - top);

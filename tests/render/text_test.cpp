@@ -273,3 +273,26 @@ TEST(SystemText, FixedWidthBoldAndMissingCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// A glyph with no width (a space) may come without bits, its row length
+// and height whatever the source left there; it inks nothing but moves
+// the pen.
+TEST(TextInk, GlyphsWithoutBitsMoveThePenOnly) {
+  GlyphSource s;
+  s.context = nullptr;
+  s.selectFont = [](void*, const FontRequest*) { return true; };
+  s.glyph = [](void*, uint32_t, GlyphImage* image) {
+    *image = GlyphImage{nullptr, 0, 9, 4, 0, 7, 5 * 64};
+    return true;
+  };
+  SpanGrid grid({0, 0, 40, 12});
+  int32_t end = 0;
+  ASSERT_EQ(TextDrawInk(s, TextOf("   ", 2, 8), grid.bounds, grid.Sink(), &end),
+            TextStatus::kDrawn);
+  EXPECT_EQ(end, 17);
+  EXPECT_EQ(grid.Covered(), 0);
+}
+
+}  // namespace
