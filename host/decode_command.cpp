@@ -208,6 +208,34 @@ bool TransferIntoFile(const PluginLibrary& plugin, PlatFile file, Storage storag
 }
 
 // kelReadHeader, then kelReadImg or kelReadDIBImg on the same file.
+// Opens the picture's file and reads its header; on success the file stays
+// open and the plug-in holds the header read's buffers for the pixel read.
+bool OpenByHandle(const PluginEntries& e, const Conversion& c, PlatFile& file, RasterLayout& layout,
+                  Failure& failure) {
+  file = HostOpenFile(c.input.c_str());
+  if (file == kPlatNoFile) {
+    failure = Failure{c.inputName, "cannot open"};
+    return false;
+  }
+  ImageHeader header{};
+  if (e.kelReadHeader(file, &header, 1) != 1) {
+    HostCloseFile(file);
+    failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader)};
+    return false;
+  }
+  std::string why;
+  std::vector<PlatPaletteEntry> palette =
+      TakePalette(header.bitsPerPixel <= 8 ? header.palette : nullptr);
+  if (!DescribePicture(header.width, header.height, header.bitsPerPixel, header.rowStride,
+                       header.xResolution, header.yResolution, std::move(palette), layout, why)) {
+    e.kelReadPalette(file);  // gives back the buffers the header read keeps
+    HostCloseFile(file);
+    failure = Failure{c.inputName, why};
+    return false;
+  }
+  return true;
+}
+
 Outcome DecodeByHandle(const PluginLibrary& plugin, const Conversion& c, Destination& d,
                        Failure& failure) {
   const PluginEntries& e = plugin.entries;
@@ -218,28 +246,10 @@ Outcome DecodeByHandle(const PluginLibrary& plugin, const Conversion& c, Destina
                                     " writes BMP files only, not " + FormatName(c.outputFormat)};
     return Outcome::kFailed;
   }
-  const PlatFile file = HostOpenFile(c.input.c_str());
-  if (file == kPlatNoFile) {
-    failure = Failure{c.inputName, "cannot open"};
-    return Outcome::kFailed;
-  }
-  ImageHeader header{};
-  if (e.kelReadHeader(file, &header, 1) != 1) {
-    HostCloseFile(file);
-    failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader)};
-    return Outcome::kFailed;
-  }
+  PlatFile file = kPlatNoFile;
   RasterLayout layout;
+  if (!OpenByHandle(e, c, file, layout, failure)) return Outcome::kFailed;
   std::string why;
-  std::vector<PlatPaletteEntry> palette =
-      TakePalette(header.bitsPerPixel <= 8 ? header.palette : nullptr);
-  if (!DescribePicture(header.width, header.height, header.bitsPerPixel, header.rowStride,
-                       header.xResolution, header.yResolution, std::move(palette), layout, why)) {
-    e.kelReadPalette(file);  // gives back the buffers the header read keeps
-    HostCloseFile(file);
-    failure = Failure{c.inputName, why};
-    return Outcome::kFailed;
-  }
   PictureOutput output;
   if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), false, d, why) ||
       !BeginPictureOutput(output, c.outputFormat, layout, d.stream, !d.toStandardOutput,
@@ -286,17 +296,14 @@ Outcome DecodeByHandle(const PluginLibrary& plugin, const Conversion& c, Destina
 // The reader by name: kelOpenFile, kelGetImageInfo, kelGetImagePortailData a
 // block of rows at a time, kelCloseFile. Rows stream from the picture into
 // the output, one block held at a time.
-Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Destination& d,
-                         Failure& failure) {
-  const PluginEntries& e = plugin.entries;
-  // The picture's information by name has no resolution: a header read by
-  // handle gives it, so that every form writes the same file.
-  uint32_t xDpi = 0;
-  uint32_t yDpi = 0;
+// The picture's information by name has no resolution: a header read by
+// handle gives it, so that every form writes the same file.
+bool ReadResolution(const PluginEntries& e, const Conversion& c, uint32_t& xDpi, uint32_t& yDpi,
+                    Failure& failure) {
   const PlatFile file = HostOpenFile(c.input.c_str());
   if (file == kPlatNoFile) {
     failure = Failure{c.inputName, "cannot open"};
-    return Outcome::kFailed;
+    return false;
   }
   ImageHeader header{};
   const bool described = e.kelReadHeader(file, &header, 0) == 1;
@@ -308,20 +315,25 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
   HostCloseFile(file);
   if (!described) {
     failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader)};
-    return Outcome::kFailed;
+    return false;
   }
+  return true;
+}
 
+// Opens the picture by name and describes it; on success the file stays
+// open for its portions.
+bool OpenByName(const PluginEntries& e, const Conversion& c, uint32_t xDpi, uint32_t yDpi,
+                RasterLayout& layout, Failure& failure) {
   if (e.kelOpenFile(c.input.c_str()) != 1) {
     failure = Failure{c.inputName, "cannot open"};
-    return Outcome::kFailed;
+    return false;
   }
   ImageInfo info{};
   if (e.kelGetImageInfo(&info) != 1) {
     e.kelCloseFile();
     failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader)};
-    return Outcome::kFailed;
+    return false;
   }
-  RasterLayout layout;
   std::string why;
   std::vector<PlatPaletteEntry> palette =
       TakePalette(info.bitsPerPixel <= 8 ? info.palette : nullptr);
@@ -331,18 +343,15 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
                        why)) {
     e.kelCloseFile();
     failure = Failure{c.inputName, why};
-    return Outcome::kFailed;
+    return false;
   }
-  PictureOutput output;
-  if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), true, d, why) ||
-      !BeginPictureOutput(output, c.outputFormat, layout, d.stream, !d.toStandardOutput,
-                          c.options)) {
-    e.kelCloseFile();
-    failure = WriteFailure(c.output, why.empty() ? output.error : why);
-    ReleasePictureOutput(output);
-    return Outcome::kFailed;
-  }
+  return true;
+}
 
+// Takes the rows portion by portion into `output` and ends it. `read` and
+// `written` say which side stopped first; a stop by Ctrl-C leaves both set.
+void CopyPortions(const PluginEntries& e, const RasterLayout& layout, PictureOutput& output,
+                  bool& read, bool& written) {
   // Blocks of about a megabyte: each goes to a BMP file in one write. A
   // small picture still comes in 16 or so blocks, so that the bar moves and
   // Ctrl-C is seen within it.
@@ -350,9 +359,8 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
       layout.stride >= kBlockBytes ? 1 : static_cast<uint32_t>(kBlockBytes / layout.stride);
   rowsPerPortion = std::max(1u, std::min(rowsPerPortion, layout.height / 16));
   std::vector<uint8_t> portion(static_cast<size_t>(rowsPerPortion) * layout.stride);
-  bool written = true;
-  bool read = true;
-  BeginProgress(c.inputName, c.showProgress);
+  written = true;
+  read = true;
   const auto lastRow = static_cast<int32_t>(layout.height - 1);
   uint32_t done = 0;
   while (written && read && done < layout.height) {
@@ -370,6 +378,33 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
     WaitingForTransfer(0, lastRow, lastRow);
     written = EndPictureOutput(output);
   }
+}
+
+Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Destination& d,
+                         Failure& failure) {
+  const PluginEntries& e = plugin.entries;
+  uint32_t xDpi = 0;
+  uint32_t yDpi = 0;
+  RasterLayout layout;
+  if (!ReadResolution(e, c, xDpi, yDpi, failure) ||
+      !OpenByName(e, c, xDpi, yDpi, layout, failure)) {
+    return Outcome::kFailed;
+  }
+  std::string why;
+  PictureOutput output;
+  if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), true, d, why) ||
+      !BeginPictureOutput(output, c.outputFormat, layout, d.stream, !d.toStandardOutput,
+                          c.options)) {
+    e.kelCloseFile();
+    failure = WriteFailure(c.output, why.empty() ? output.error : why);
+    ReleasePictureOutput(output);
+    return Outcome::kFailed;
+  }
+
+  bool read = true;
+  bool written = true;
+  BeginProgress(c.inputName, c.showProgress);
+  CopyPortions(e, layout, output, read, written);
   EndProgress();
   e.kelCloseFile();
   why = output.error;

@@ -210,62 +210,109 @@ std::string SaveFailureReason(int savedErrno) {
 
 // kelSaveHeader, then kelSaveImg or kelSaveDIBImg from the storage chosen.
 // `saved` tells whether the plug-in wrote the whole picture.
+// Where the rows wait for the plug-in: a memory block by address or by
+// handle, or the row file, by handle or through a mapping of it.
+struct RowSource {
+  void* memory = nullptr;
+  PlatMemory block = nullptr;
+  RowFile rowFile;
+  PlatHandle mapping = nullptr;
+  TransferDesc transfer{};
+};
+
+bool ByMemory(Storage storage) {
+  return storage == Storage::kMemory || storage == Storage::kHandle;
+}
+
+// Reads every row into a memory block of the kind asked for.
+bool RowsInMemory(Storage storage, PictureInput& input, RowSource& source, Failure& failure) {
+  const RasterLayout& l = input.layout;
+  const uint32_t rowsBytes = l.stride * l.height;
+  uint8_t* rows = nullptr;
+  if (storage == Storage::kMemory) {
+    source.memory = std::malloc(rowsBytes);
+    rows = static_cast<uint8_t*>(source.memory);
+  } else {
+    source.block = HostMemAlloc(rowsBytes);
+    rows = source.block != nullptr ? static_cast<uint8_t*>(HostMemLock(source.block)) : nullptr;
+  }
+  bool ready = false;
+  if (rows == nullptr) {
+    failure = Failure{"", "not enough memory for the picture's rows"};
+  } else {
+    ready = ReadAllRows(input, rows, failure);
+    if (source.block != nullptr) HostMemUnlock(source.block);
+  }
+  TransferDesc& transfer = source.transfer;
+  transfer.totalSize = static_cast<int32_t>(rowsBytes);
+  transfer.bufferKind =
+      storage == Storage::kHandle ? KEL_BUFFER_HANDLE : KEL_BUFFER_ADDRESS_WITH_PROGRESS;
+  transfer.buffer = storage == Storage::kHandle ? source.block : source.memory;
+  transfer.storageKind = KEL_STORAGE_MEMORY;
+  return ready;
+}
+
+// Writes the rows into the row file, mapped when asked for.
+bool RowsInFile(const Conversion& c, Storage storage, PictureInput& input, RowSource& source,
+                Failure& failure) {
+  const RasterLayout& l = input.layout;
+  TransferDesc& transfer = source.transfer;
+  bool ready = OpenRowFile(c, storage, input, source.rowFile, failure);
+  if (ready && storage == Storage::kMapping) {
+    source.mapping = HostCreateMapping(source.rowFile.kernelFile, 0);
+    ready = source.mapping != nullptr;
+    if (!ready) failure = Failure{"", "cannot map the file"};
+    transfer.storageKind = KEL_STORAGE_MAPPING;
+    transfer.storageHandle = source.mapping;
+    transfer.granularity = HostMappingGranularity();
+  } else {
+    transfer.storageKind = KEL_STORAGE_FILE;
+    transfer.storageHandle = source.rowFile.kernelFile;
+  }
+  transfer.totalSize =
+      static_cast<int32_t>(static_cast<uint32_t>(source.rowFile.bitsOffset) + l.stride * l.height);
+  transfer.bufferKind = KEL_BUFFER_ADDRESS_WITH_PROGRESS;
+  transfer.buffer = &placeholder;
+  return ready;
+}
+
+void ReleaseRowSource(RowSource& source) {
+  if (source.mapping != nullptr) HostCloseMapping(source.mapping);
+  CloseRowFile(source.rowFile);
+  if (source.block != nullptr) HostMemFree(source.block);
+  std::free(source.memory);
+}
+
+// The pixel save once the header step took the picture, with progress.
+bool SaveFromSource(const PluginEntries& e, const Conversion& c, Storage storage, PlatFile file,
+                    RowSource& source, int& saveErrno) {
+  BeginProgress(c.inputName, c.showProgress);
+  e.kelSetWaitingCallback(&WaitingForTransfer);
+  errno = 0;
+  bool saved = false;
+  if (ByMemory(storage)) {
+    saved = e.kelSaveImg(file, &source.transfer) == 1;
+  } else {
+    saved = e.kelSaveDIBImg(file, &source.transfer, source.rowFile.bitsOffset) == 1;
+  }
+  saveErrno = errno;
+  e.kelSetWaitingCallback(nullptr);
+  EndProgress();
+  return saved;
+}
+
 bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& input, PlatFile file,
               ImageHeader& header, bool& saved, int& saveErrno, Failure& failure) {
   const PluginEntries& e = plugin.entries;
   const Storage storage = c.storage == Storage::kDefault ? Storage::kFile : c.storage;
   const RasterLayout& l = input.layout;
-  const uint32_t rowsBytes = l.stride * l.height;
-  TransferDesc transfer{};
   saved = false;
 
   // The rows first, so that a failure to reach them leaves the plug-in with
   // no header step pending.
-  void* memory = nullptr;
-  PlatMemory block = nullptr;
-  RowFile rowFile;
-  PlatHandle mapping = nullptr;
-  bool ready = true;
-  if (storage == Storage::kMemory || storage == Storage::kHandle) {
-    uint8_t* rows = nullptr;
-    if (storage == Storage::kMemory) {
-      memory = std::malloc(rowsBytes);
-      rows = static_cast<uint8_t*>(memory);
-    } else {
-      block = HostMemAlloc(rowsBytes);
-      rows = block != nullptr ? static_cast<uint8_t*>(HostMemLock(block)) : nullptr;
-    }
-    if (rows == nullptr) {
-      failure = Failure{"", "not enough memory for the picture's rows"};
-      ready = false;
-    } else {
-      ready = ReadAllRows(input, rows, failure);
-      if (block != nullptr) HostMemUnlock(block);
-    }
-    transfer.totalSize = static_cast<int32_t>(rowsBytes);
-    transfer.bufferKind =
-        storage == Storage::kHandle ? KEL_BUFFER_HANDLE : KEL_BUFFER_ADDRESS_WITH_PROGRESS;
-    transfer.buffer = storage == Storage::kHandle ? block : memory;
-    transfer.storageKind = KEL_STORAGE_MEMORY;
-  } else {
-    ready = OpenRowFile(c, storage, input, rowFile, failure);
-    if (ready && storage == Storage::kMapping) {
-      mapping = HostCreateMapping(rowFile.kernelFile, 0);
-      ready = mapping != nullptr;
-      if (!ready) failure = Failure{"", "cannot map the file"};
-      transfer.storageKind = KEL_STORAGE_MAPPING;
-      transfer.storageHandle = mapping;
-      transfer.granularity = HostMappingGranularity();
-    } else {
-      transfer.storageKind = KEL_STORAGE_FILE;
-      transfer.storageHandle = rowFile.kernelFile;
-    }
-    transfer.totalSize =
-        static_cast<int32_t>(static_cast<uint32_t>(rowFile.bitsOffset) + rowsBytes);
-    transfer.bufferKind = KEL_BUFFER_ADDRESS_WITH_PROGRESS;
-    transfer.buffer = &placeholder;
-  }
-
+  RowSource source;
+  const bool ready = ByMemory(storage) ? RowsInMemory(storage, input, source, failure)
+                                       : RowsInFile(c, storage, input, source, failure);
   bool headed = false;
   if (ready && !Interrupted()) {
     headed = e.kelSaveHeader(file, &header, 1, 0) == 1;
@@ -275,24 +322,8 @@ bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& in
                                 " bits per pixel"};
     }
   }
-  if (headed) {
-    BeginProgress(c.inputName, c.showProgress);
-    e.kelSetWaitingCallback(&WaitingForTransfer);
-    errno = 0;
-    if (storage == Storage::kMemory || storage == Storage::kHandle) {
-      saved = e.kelSaveImg(file, &transfer) == 1;
-    } else {
-      saved = e.kelSaveDIBImg(file, &transfer, rowFile.bitsOffset) == 1;
-    }
-    saveErrno = errno;
-    e.kelSetWaitingCallback(nullptr);
-    EndProgress();
-  }
-
-  if (mapping != nullptr) HostCloseMapping(mapping);
-  CloseRowFile(rowFile);
-  if (block != nullptr) HostMemFree(block);
-  std::free(memory);
+  if (headed) saved = SaveFromSource(e, c, storage, file, source, saveErrno);
+  ReleaseRowSource(source);
   return headed;
 }
 
