@@ -96,6 +96,9 @@ bool BeginRows(void* context, uint32_t width, uint32_t height) {
     c->noMemory = true;
     return false;
   }
+  // The framework may show a pixbuf that failed part way: rows never
+  // decoded are black, not whatever the memory held.
+  gdk_pixbuf_fill(c->pixbuf, 0);
   if (c->preparedFunc != nullptr) c->preparedFunc(c->pixbuf, nullptr, c->userData);
   return true;
 }
