@@ -54,12 +54,12 @@ env -u GDK_PIXBUF_MODULE_FILE -u XDG_DATA_DIRS \
 cc -std=c99 -Wall -Werror "$source_dir/tests/install/consumer/consumer.c" \
   $(pkg-config --cflags --libs kelpct32) -o "$work/consumer"
 "$work/consumer" "$source_dir/tests/data/fixtures/im-i8-37x23.pct"
-man -w pctconv >/dev/null 2>&1 && echo "   man page pctconv(1) installed" || echo "   (no pctconv man page in this build)"
+ls /usr/share/man/man1/pctconv.1* >/dev/null 2>&1 || { echo "no pctconv man page"; exit 1; }
 
 $SUDO apt-get remove -y -q kelpct32 >/dev/null
 installed=0
 echo "== removed"
-for gone in /usr/bin/pctconv /usr/include/kelpct32.h "$moduledir/libpixbufloader-kelpct32.so" \
+for gone in /usr/bin/pctconv /usr/share/man/man1/pctconv.1 /usr/include/kelpct32.h "$moduledir/libpixbufloader-kelpct32.so" \
             /usr/share/mime/packages/kelpct32.xml /usr/share/thumbnailers/kelpct32.thumbnailer; do
   [ ! -e "$gone" ] || { echo "left behind: $gone"; exit 1; }
 done

@@ -15,7 +15,7 @@ function(run)
 endfunction()
 
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
-foreach(file include/kelpct32.h include/kelpct32_host.h bin/pctconv)
+foreach(file include/kelpct32.h include/kelpct32_host.h bin/pctconv share/man/man1/pctconv.1)
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()
