@@ -386,6 +386,33 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
     }
     return;
   }
+  if (canvas->format == kPictCanvasRgb || canvas->format == kPictCanvasBilevel) {
+    // More columns than points: the columns of one point share its pattern
+    // bit, so each point's columns are one run.
+    const uint8_t bits = ink->solid == 1 ? 0xFF : ink->solid == 2 ? 0x00 : ink->pattern[patternRow];
+    uint8_t keep[2][48];
+    uint8_t put[2][48];
+    if (canvas->format == kPictCanvasRgb) {
+      RgbRowOf(ink, 0x00, keep[0], put[0]);
+      RgbRowOf(ink, 0xFF, keep[1], put[1]);
+    }
+    uint8_t* row = RowAt(canvas, cy);
+    for (int32_t cx = cx0; cx < cx1;) {
+      const int32_t px = PictPictureX(canvas, cx);
+      int32_t end = PictCanvasColumn(canvas, px + 1);
+      if (end > cx1) end = cx1;
+      if (end <= cx) end = cx + 1;
+      const auto column = static_cast<uint32_t>(px - canvas->frame.left) & 7u;
+      const int bit = (bits >> (7u - column)) & 1;
+      if (canvas->format == kPictCanvasRgb) {
+        PaintRgbRun(row, cx, end, keep[bit], put[bit]);
+      } else {
+        PaintBilevelRun(row, cx, end, bit ? 0xFF : 0x00, ink);
+      }
+      cx = end;
+    }
+    return;
+  }
   for (int32_t cx = cx0; cx < cx1; ++cx) {
     const bool bit =
         ink->solid == 1 ||

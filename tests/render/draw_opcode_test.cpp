@@ -388,68 +388,82 @@ TEST(DrawOpcode, RunPaintersMatchThePixelDefinition) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) % below;
   };
-  for (uint8_t format : {uint8_t{kPictCanvasRgb}, uint8_t{kPictCanvasBilevel}}) {
-    for (uint16_t mode = 8; mode < 16; ++mode) {
-      for (const auto& pattern : patterns) {
-        const int32_t w = 37, h = 9;
-        uint64_t bytes = 0;
-        ASSERT_TRUE(PictCanvasBytes(format, w, h, &bytes));
-        std::vector<uint8_t> a(static_cast<size_t>(bytes)), b(static_cast<size_t>(bytes));
-        PictCanvas ca{a.data(), 0, w, h, format, 0, 0, nullptr, PictRect{3, 5, 12, 42}, 1, 1, 1, 1};
-        PictCanvas cb = ca;
-        cb.pixels = b.data();
-        ASSERT_TRUE(PictCanvasInit(&ca, bytes));
-        ASSERT_TRUE(PictCanvasInit(&cb, bytes));
-        // A background of stripes so that keeping and inverting show.
-        for (int32_t y = 0; y < h; ++y) {
-          for (int32_t x = 0; x < w; ++x) {
-            const uint32_t v = format == kPictCanvasRgb ? ((x * 37 + y * 11) & 0xFF) * 0x010203u
-                                                        : static_cast<uint32_t>((x + y) % 3 == 0);
-            PictCanvasSet(&ca, x, y, v & 0xFFFFFF);
-            PictCanvasSet(&cb, x, y, v & 0xFFFFFF);
-          }
-        }
-        PictPaint paint;
-        std::memcpy(paint.pattern, pattern, 8);
-        paint.fore = PictRgb{200, 30, 90};
-        paint.back = PictRgb{10, 220, 140};
-        if (format == kPictCanvasBilevel) paint.fore = PictRgb{0, 0, 0};
-        paint.back = format == kPictCanvasBilevel ? PictRgb{255, 255, 255} : paint.back;
-        paint.mode = mode;
-        PictInk ink;
-        PictInkFromPaint(&ca, &paint, &ink);
-        PictRgbInkRows rows;
-        PictRgbInkRowsFrom(&ink, &rows);
-        for (int i = 0; i < 40; ++i) {
-          const int32_t y = static_cast<int32_t>(next(h));
-          const int32_t x0 = static_cast<int32_t>(next(w));
-          const int32_t x1 = x0 + 1 + static_cast<int32_t>(next(static_cast<uint32_t>(w - x0)));
-          if (format == kPictCanvasRgb && i % 2 == 1) {
-            PictPaintRgbRun(&ca, y, x0, x1, &rows);
-          } else {
-            PictPaintSpan(&ca, y, x0, x1, &ink);
-          }
-          for (int32_t x = x0; x < x1; ++x) {
-            const uint32_t column = static_cast<uint32_t>(x) & 7u;  // frame-aligned
-            const bool bit =
-                ((ink.pattern[static_cast<uint32_t>(y) & 7u] >> (7 - column)) & 1) != 0;
-            switch (ink.operation) {
-              case kPictOpCopy:
-                PictCanvasSet(&cb, x, y, bit ? ink.fore : ink.back);
-                break;
-              case kPictOpOr:
-                if (bit) PictCanvasSet(&cb, x, y, ink.fore);
-                break;
-              case kPictOpXor:
-                if (bit) PictCanvasInvert(&cb, x, y);
-                break;
-              default:
-                if (bit) PictCanvasSet(&cb, x, y, ink.back);
-                break;
+  // Canvases of one column a point, and of more (5 columns for 2 points).
+  for (uint32_t xNum : {1u, 5u}) {
+    for (uint8_t format : {uint8_t{kPictCanvasRgb}, uint8_t{kPictCanvasBilevel}}) {
+      for (uint16_t mode = 8; mode < 16; ++mode) {
+        for (const auto& pattern : patterns) {
+          const int32_t w = 37, h = 9;
+          const uint32_t xDen = xNum == 1 ? 1 : 2;
+          uint64_t bytes = 0;
+          ASSERT_TRUE(PictCanvasBytes(format, w, h, &bytes));
+          std::vector<uint8_t> a(static_cast<size_t>(bytes)), b(static_cast<size_t>(bytes));
+          PictCanvas ca{};
+          ca.pixels = a.data();
+          ca.width = w;
+          ca.height = h;
+          ca.format = format;
+          ca.frame = PictRect{3, 5, 12, 42};
+          ca.xNum = xNum;
+          ca.xDen = xDen;
+          ca.yNum = ca.yDen = 1;
+          PictCanvas cb = ca;
+          cb.pixels = b.data();
+          ASSERT_TRUE(PictCanvasInit(&ca, bytes));
+          ASSERT_TRUE(PictCanvasInit(&cb, bytes));
+          // A background of stripes so that keeping and inverting show.
+          for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+              const uint32_t v = format == kPictCanvasRgb ? ((x * 37 + y * 11) & 0xFF) * 0x010203u
+                                                          : static_cast<uint32_t>((x + y) % 3 == 0);
+              PictCanvasSet(&ca, x, y, v & 0xFFFFFF);
+              PictCanvasSet(&cb, x, y, v & 0xFFFFFF);
             }
           }
+          PictPaint paint;
+          std::memcpy(paint.pattern, pattern, 8);
+          paint.fore = PictRgb{200, 30, 90};
+          paint.back = PictRgb{10, 220, 140};
+          if (format == kPictCanvasBilevel) paint.fore = PictRgb{0, 0, 0};
+          paint.back = format == kPictCanvasBilevel ? PictRgb{255, 255, 255} : paint.back;
+          paint.mode = mode;
+          PictInk ink;
+          PictInkFromPaint(&ca, &paint, &ink);
+          PictRgbInkRows rows;
+          PictRgbInkRowsFrom(&ink, &rows);
+          for (int i = 0; i < 40; ++i) {
+            const int32_t y = static_cast<int32_t>(next(h));
+            const int32_t x0 = static_cast<int32_t>(next(w));
+            const int32_t x1 = x0 + 1 + static_cast<int32_t>(next(static_cast<uint32_t>(w - x0)));
+            if (format == kPictCanvasRgb && xNum == 1 && i % 2 == 1) {
+              PictPaintRgbRun(&ca, y, x0, x1, &rows);
+            } else {
+              PictPaintSpan(&ca, y, x0, x1, &ink);
+            }
+            for (int32_t x = x0; x < x1; ++x) {
+              // The pattern column of the point the pixel belongs to, from
+              // the frame's left.
+              const uint32_t column = static_cast<uint32_t>(PictPictureX(&ca, x) - 5) & 7u;
+              const bool bit =
+                  ((ink.pattern[static_cast<uint32_t>(y) & 7u] >> (7 - column)) & 1) != 0;
+              switch (ink.operation) {
+                case kPictOpCopy:
+                  PictCanvasSet(&cb, x, y, bit ? ink.fore : ink.back);
+                  break;
+                case kPictOpOr:
+                  if (bit) PictCanvasSet(&cb, x, y, ink.fore);
+                  break;
+                case kPictOpXor:
+                  if (bit) PictCanvasInvert(&cb, x, y);
+                  break;
+                default:
+                  if (bit) PictCanvasSet(&cb, x, y, ink.back);
+                  break;
+              }
+            }
+          }
+          ASSERT_EQ(a, b) << "format " << int{format} << " mode " << mode << " scale " << xNum;
         }
-        ASSERT_EQ(a, b) << "format " << int{format} << " mode " << mode;
       }
     }
   }
