@@ -30,6 +30,14 @@ uint32_t ReadFromMemory(void* buffer, uint32_t count, PictCodecBlock* block) {
   return static_cast<uint32_t>(n);
 }
 
+// The plug-in seeks its file; here the position moves on.
+uint32_t SkipInMemory(uint32_t count, PictCodecBlock* block) {
+  auto* in = reinterpret_cast<MemoryInput*>(block);
+  const size_t n = std::min<size_t>(count, in->length - in->position);
+  in->position += n;
+  return static_cast<uint32_t>(n);
+}
+
 // Buffers kept from one pass to the next, as large as the passes need.
 struct DecodeBuffers {
   std::vector<uint8_t> io;
@@ -52,6 +60,7 @@ size_t DecodeOnce(const std::vector<uint8_t>& file, DecodeBuffers& buffers) {
   input.length = file.size();
   PictCodecBlock& block = input.block;
   block.readProc = ReadFromMemory;
+  block.skipProc = SkipInMemory;
   PictDecodeQuerySizes(&block);
   Fit(buffers.io, std::max(block.ioBufferSize, kPluginChunkBytes));
   Fit(buffers.state, block.stateSize);

@@ -16,6 +16,10 @@
 
 namespace {
 
+// The plug-in's report of the last reading entry called, taken right after
+// the call: the reason a failure gives the user.
+uint32_t lastReport = 0;
+
 const char* const kHandleEntries[] = {"kelReadHeader",         "kelReadImg",
                                       "kelReadDIBImg",         "kelReadPalette",
                                       "kelSetWaitingCallback", nullptr};
@@ -136,6 +140,7 @@ bool TransferThroughMemory(const PluginLibrary& plugin, PlatFile file, Storage s
     transfer.bufferKind = KEL_BUFFER_ADDRESS_WITH_PROGRESS;
     transfer.buffer = rows;
     read = e.kelReadImg(file, &transfer) == 1;
+    lastReport = HostReadReport();
     const bool written =
         !read || PutPictureRows(output, static_cast<const uint8_t*>(rows), layout.height);
     std::free(rows);
@@ -151,6 +156,7 @@ bool TransferThroughMemory(const PluginLibrary& plugin, PlatFile file, Storage s
   transfer.bufferKind = KEL_BUFFER_HANDLE;
   transfer.buffer = block;
   read = e.kelReadImg(file, &transfer) == 1;
+  lastReport = HostReadReport();
   bool written = true;
   if (read) {
     const void* rows = HostMemLock(block);
@@ -196,6 +202,7 @@ bool TransferIntoFile(const PluginLibrary& plugin, PlatFile file, Storage storag
   transfer.buffer = &placeholder;
   read =
       plugin.entries.kelReadDIBImg(file, &transfer, static_cast<int32_t>(output.headerBytes)) == 1;
+  lastReport = HostReadReport();
   if (mapping != nullptr) HostCloseMapping(mapping);
   HostCloseKernelFile(kernelFile);
   // The plug-in does not learn of a failed write to the file: a short file
@@ -218,9 +225,11 @@ bool OpenByHandle(const PluginEntries& e, const Conversion& c, PlatFile& file, R
     return false;
   }
   ImageHeader header{};
-  if (e.kelReadHeader(file, &header, 1) != 1) {
+  const bool described = e.kelReadHeader(file, &header, 1) == 1;
+  lastReport = HostReadReport();
+  if (!described) {
     HostCloseFile(file);
-    failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader)};
+    failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader, lastReport)};
     return false;
   }
   std::string why;
@@ -283,7 +292,7 @@ Outcome DecodeByHandle(const PluginLibrary& plugin, const Conversion& c, Destina
     failure = WriteFailure(c.output, why);
     outcome = Outcome::kFailed;
   } else if (!read) {
-    failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kPixels)};
+    failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kPixels, lastReport)};
     outcome = Outcome::kFailed;
   } else if (!EndPictureOutput(output)) {
     failure = WriteFailure(c.output, output.error);
@@ -307,6 +316,7 @@ bool ReadResolution(const PluginEntries& e, const Conversion& c, uint32_t& xDpi,
   }
   ImageHeader header{};
   const bool described = e.kelReadHeader(file, &header, 0) == 1;
+  lastReport = HostReadReport();
   if (described) {
     xDpi = header.xResolution;
     yDpi = header.yResolution;
@@ -314,7 +324,7 @@ bool ReadResolution(const PluginEntries& e, const Conversion& c, uint32_t& xDpi,
   }
   HostCloseFile(file);
   if (!described) {
-    failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader)};
+    failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader, lastReport)};
     return false;
   }
   return true;
@@ -329,9 +339,11 @@ bool OpenByName(const PluginEntries& e, const Conversion& c, uint32_t xDpi, uint
     return false;
   }
   ImageInfo info{};
-  if (e.kelGetImageInfo(&info) != 1) {
+  const bool informed = e.kelGetImageInfo(&info) == 1;
+  lastReport = HostReadReport();
+  if (!informed) {
     e.kelCloseFile();
-    failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader)};
+    failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader, lastReport)};
     return false;
   }
   std::string why;
@@ -370,6 +382,7 @@ void CopyPortions(const PluginEntries& e, const RasterLayout& layout, PictureOut
     const uint32_t rows =
         layout.height - done < rowsPerPortion ? layout.height - done : rowsPerPortion;
     read = e.kelGetImagePortailData(portion.data(), static_cast<int32_t>(rows)) == 1;
+    lastReport = HostReadReport();
     if (!read) break;
     written = PutPictureBlock(output, portion, rows);
     done += rows;
@@ -416,7 +429,7 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
     return Outcome::kFailed;
   }
   if (!read) {
-    failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kPixels)};
+    failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kPixels, lastReport)};
     return Outcome::kFailed;
   }
   return Outcome::kDone;

@@ -7,6 +7,7 @@
 #include "host/json_text.h"
 #include "host/pict_probe.h"
 #include "platform/host_platform.h"
+#include "plugin/read_report.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ const char* TypeName(int16_t typeCode) {
 struct PictureInfo {
   ImageHeader header{};
   uint32_t paletteSize = 0;
+  uint32_t report = 0;  // the plug-in's report of the header read
 };
 
 bool ReadInfo(const PluginLibrary& plugin, const std::string& path, PictureInfo& info,
@@ -46,6 +48,7 @@ bool ReadInfo(const PluginLibrary& plugin, const std::string& path, PictureInfo&
   }
   info = PictureInfo{};
   const bool read = plugin.entries.kelReadHeader(file, &info.header, 1) == 1;
+  info.report = HostReadReport();
   if (read) {
     if (info.header.palette != nullptr) {
       info.paletteSize = HostPaletteEntryCount(info.header.palette);
@@ -57,7 +60,7 @@ bool ReadInfo(const PluginLibrary& plugin, const std::string& path, PictureInfo&
     plugin.entries.kelReadPalette(file);
   }
   HostCloseFile(file);
-  if (!read) error = DescribePictFailure(path, PictStage::kHeader);
+  if (!read) error = DescribePictFailure(path, PictStage::kHeader, info.report);
   return read;
 }
 
@@ -87,16 +90,19 @@ int RunInfo(const PluginLibrary& plugin, const CommandLine& line) {
       std::printf(
           "  {\"file\": %s, \"type\": \"%s\", \"typeCode\": %d, \"width\": %d, \"height\": %d, "
           "\"bitsPerPixel\": %d, \"xResolution\": %u, \"yResolution\": %u, \"rowStride\": %d, "
-          "\"paletteSize\": %u}%s\n",
+          "\"paletteSize\": %u, \"container\": \"%s\"}%s\n",
           JsonString(path).c_str(), TypeName(h.typeCode), h.typeCode, h.width, h.height,
-          h.bitsPerPixel, h.xResolution, h.yResolution, h.rowStride, info.paletteSize, separator);
+          h.bitsPerPixel, h.xResolution, h.yResolution, h.rowStride, info.paletteSize,
+          ReportContainerName(info.report), separator);
     } else if (line.json) {
       std::printf("  {\"file\": %s, \"error\": %s}%s\n", JsonString(path).c_str(),
                   JsonString(error).c_str(), separator);
     } else if (read) {
-      std::printf("%s: type=%s width=%d height=%d bits=%d resolution=%ux%u stride=%d palette=%u\n",
-                  path.c_str(), TypeName(h.typeCode), h.width, h.height, h.bitsPerPixel,
-                  h.xResolution, h.yResolution, h.rowStride, info.paletteSize);
+      std::printf(
+          "%s: type=%s width=%d height=%d bits=%d resolution=%ux%u stride=%d palette=%u "
+          "container=%s\n",
+          path.c_str(), TypeName(h.typeCode), h.width, h.height, h.bitsPerPixel, h.xResolution,
+          h.yResolution, h.rowStride, info.paletteSize, ReportContainerName(info.report));
     }
     std::fflush(stdout);
   }

@@ -1,7 +1,8 @@
 #pragma once
-// What pctconv can tell by itself about a PICT file the plug-in refused: the
-// entries answer only 1 or 0, so the message for the user comes from a look
-// at the file's first bytes and its end.
+// What pctconv tells the user about a PICT file the plug-in refused: the
+// entries answer only 1 or 0, so the reason comes from the report the
+// plug-in leaves beside them (plugin/read_report.h, HostReadReport).
+#include <cstdint>
 #include <string>
 
 enum class PictStage {
@@ -9,8 +10,9 @@ enum class PictStage {
   kPixels,  // the header was read, the rows were not
 };
 
-// One line for the user on why `path` could not be read at `stage`.
-std::string DescribePictFailure(const std::string& path, PictStage stage);
+// One line for the user on why `path` could not be read at `stage`, from
+// the plug-in's `report` of the failing entry.
+std::string DescribePictFailure(const std::string& path, PictStage stage, uint32_t report);
 
 // Empty when `path` can be opened for reading, else why not.
 std::string CannotOpenReason(const std::string& path);

@@ -85,3 +85,7 @@ KELPLAT_API int64_t HostLivePalettes();
 // HostTakeMessage removes the oldest one into `message`, false when none.
 KELPLAT_API void HostClearMessages();
 KELPLAT_API bool HostTakeMessage(HostMessage* message);
+
+// The report word the plug-in's last reading entry left (PlatSetReadReport),
+// read right after the entry returns; 0 when it left none.
+KELPLAT_API uint32_t HostReadReport();

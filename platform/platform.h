@@ -60,6 +60,8 @@ KELPLAT_API void PlatMemFree(PlatMemory block);
 KELPLAT_API int32_t PlatFileRewind(PlatFile file);
 KELPLAT_API int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count);
 KELPLAT_API int32_t PlatFileWrite(PlatFile file, const void* buffer, uint32_t count);
+// Moves the file's position on by `count` bytes; false when it cannot.
+KELPLAT_API bool PlatFileSkip(PlatFile file, uint32_t count);
 
 // Files by kernel handle. PlatOpenForReading opens an existing file for
 // reading, others may read it too; it yields PlatInvalidHandle() on failure.
@@ -69,6 +71,8 @@ KELPLAT_API int32_t PlatFileWrite(PlatFile file, const void* buffer, uint32_t co
 KELPLAT_API PlatHandle PlatOpenForReading(const char* name);
 KELPLAT_API int32_t PlatCloseHandle(PlatHandle handle);
 KELPLAT_API bool PlatSeekFromStart(PlatHandle file, int32_t offset);
+// Moves the file's position on by `count` bytes; false when it cannot.
+KELPLAT_API bool PlatSkipHandle(PlatHandle file, uint32_t count);
 KELPLAT_API int32_t PlatReadHandle(PlatHandle file, void* buffer, uint32_t count);
 KELPLAT_API int32_t PlatWriteHandle(PlatHandle file, const void* buffer, uint32_t count);
 
@@ -94,6 +98,13 @@ KELPLAT_API uint32_t PlatGetPaletteEntries(PlatPalette palette, uint32_t first, 
 KELPLAT_API PlatWindow PlatActiveWindow();
 KELPLAT_API bool PlatPostMessage(PlatWindow window, uint32_t message, uintptr_t wParam,
                                  intptr_t lParam);
+
+// The outcome of the last reading entry beyond its 1 or 0, for a host that
+// wants to tell the user why: the plug-in sets the report word (its layout
+// is plugin/read_report.h) just before a reading entry returns, and the host
+// reads it with HostReadReport right after. The system keeps it per thread,
+// as the last error code; natively the stand-in keeps it.
+KELPLAT_API void PlatSetReadReport(uint32_t report);
 
 KELPLAT_API void PlatSetRect(PlatRect* rect, int32_t left, int32_t top, int32_t right,
                              int32_t bottom);

@@ -2,6 +2,7 @@
 
 #include "pict/decode/decode_open.h"
 #include "plugin/image_decoding.h"
+#include "plugin/read_report.h"
 #include "plugin/session.h"
 
 namespace {
@@ -75,10 +76,33 @@ uint32_t FileReadProc(void* buffer, uint32_t count, PictCodecBlock* /*block*/) {
   return got < 0 ? 0 : static_cast<uint32_t>(got);
 }
 
+uint32_t DecoderReport(const PictCodecBlock& block, PictReason otherwise) {
+  const PictReason reason = PictDecodeReason(&block);
+  const bool held = block.stateBuffer != nullptr && block.stateSize >= kPictDecodeStateBytes;
+  const PictDecodeState* state = reinterpret_cast<const PictDecodeState*>(block.stateBuffer);
+  const bool found = held && state->found != 0;
+  return MakeReadReport(reason != PictReason::kNone ? reason : otherwise, found,
+                        found ? state->container : PictContainer::kNone);
+}
+
+uint32_t FileSkipProc(uint32_t count, PictCodecBlock* /*block*/) {
+  if (pluginSession.progress.cancelled) return 0;
+  bool skipped = false;
+  if (pluginSession.readsSimpleFile) {
+    skipped = pluginSession.simpleFile != PlatInvalidHandle() &&
+              PlatSkipHandle(pluginSession.simpleFile, count);
+  } else {
+    skipped =
+        pluginSession.readHandle != kPlatNoFile && PlatFileSkip(pluginSession.readHandle, count);
+  }
+  return skipped ? count : 0;
+}
+
 int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
   PluginSession& s = pluginSession;
   PictCodecBlock& block = s.decoderBlock;
   ReleaseSessionBuffers();
+  s.readReport = 0;
 
   // A file that cannot be put back at its start cannot be read twice, and
   // the pixel read needs that.
@@ -86,6 +110,9 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
   block = PictCodecBlock{};
   block.imageDecoder = SessionImageDecoders();
   if (PictDecodeQuerySizes(&block) != PictStatus::kSuccess) return ReleaseAndFail();
+  // The row loop reads 65535 bytes at a time: so does the open's walk over
+  // the whole picture, rather than the least the decoder takes.
+  if (block.ioBufferSize < kIoBufferMinimum) block.ioBufferSize = kIoBufferMinimum;
   const uint32_t ioAllocated = block.ioBufferSize;
   const uint32_t stateAllocated = block.stateSize;
   if (!AllocateLocked(s.ioHandle, ioAllocated, block.ioBuffer)) return ReleaseAndFail();
@@ -96,7 +123,10 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
   }
 
   block.readProc = &FileReadProc;
-  if (PictDecodeOpen(&block) != PictStatus::kSuccess) return ReleaseAndFail();
+  block.skipProc = &FileSkipProc;
+  const PictStatus opened = PictDecodeOpen(&block);
+  s.readReport = DecoderReport(block, PictReason::kNone);
+  if (opened != PictStatus::kSuccess) return ReleaseAndFail();
 
   if (block.ioBufferSize < kIoBufferMinimum) block.ioBufferSize = kIoBufferMinimum;
   if (block.ioBufferSize > ioAllocated &&
@@ -112,6 +142,7 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
   const HostType type = HostTypeOf(block);
   if (type.bitsPerPixel == 0) {
     s.hostBitsPerPixel = 0;
+    s.readReport = DecoderReport(block, PictReason::kUnsupportedDepth);
     return ReleaseAndFail();
   }
   s.hostBitsPerPixel = type.bitsPerPixel;
@@ -148,7 +179,9 @@ int32_t KELPCT_CALL kelReadHeader(KelFile file, ImageHeader* header, int32_t cre
   pluginSession.readHandle = file;
   pluginSession.readsSimpleFile = false;
   if (header == nullptr) return 0;
-  return ReadPictureHeader(header, createPalette);
+  const int32_t read = ReadPictureHeader(header, createPalette);
+  PlatSetReadReport(pluginSession.readReport);
+  return read;
 }
 
 // Yields no palette. Leaves the decoder describing no picture and the

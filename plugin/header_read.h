@@ -5,11 +5,14 @@
 
 #include "kelpct32.h"
 #include "pict/common/codec_block.h"
+#include "pict/common/reason.h"
 
 // The decoder's ReadProc: reads from the simple reader's file while
 // readsSimpleFile is set, else from readHandle. Moves nothing while the
 // host has asked to stop; every read error is a read of 0 bytes.
 uint32_t FileReadProc(void* buffer, uint32_t count, PictCodecBlock* block);
+// The decoder's SkipProc over the same file: seeks on by `count` bytes.
+uint32_t FileSkipProc(uint32_t count, PictCodecBlock* block);
 
 // The work of kelReadHeader once readHandle or readsSimpleFile names the
 // file: releases what the session holds, reads the header into
@@ -17,6 +20,11 @@ uint32_t FileReadProc(void* buffer, uint32_t count, PictCodecBlock* block);
 // buffers stay held and the file stands at offset 0. On failure the session
 // holds no buffer.
 int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette);
+
+// The report word (read_report.h) of the decoder's last call on `block`:
+// its reason, or `otherwise` where it has none, and where the picture was
+// found. The block's state buffer must still be held.
+uint32_t DecoderReport(const PictCodecBlock& block, PictReason otherwise);
 
 // Bytes of the pixels of one host row of `width` pixels at `bitsPerPixel`,
 // and the host's stride for it (a multiple of 4).

@@ -106,6 +106,7 @@ int32_t ReadImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
   int32_t result = 1;
   while (host.rowsDone < s.imageHeight) {
     if (PictDecodeRows(&block) != PictStatus::kSuccess || block.rowCount == 0) {
+      s.readReport = DecoderReport(block, PictReason::kDamagedRows);
       result = 0;
       break;
     }
@@ -125,11 +126,20 @@ int32_t ReadImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
   return result;
 }
 
+// The report says why rows stopped coming; where the transfer stopped for
+// other reasons (the host's storage, the host's stop) it says nothing.
+int32_t ReportedRows(KelFile file, const TransferDesc* transfer, int32_t bitsOffset) {
+  pluginSession.readReport = 0;
+  const int32_t read = ReadImageRows(file, transfer, bitsOffset);
+  PlatSetReadReport(pluginSession.readReport);
+  return read;
+}
+
 int32_t KELPCT_CALL kelReadImg(KelFile file, TransferDesc* transfer) {
-  return ReadImageRows(file, transfer, 0);
+  return ReportedRows(file, transfer, 0);
 }
 
 // A negative offset (low 16 bits 0x8000 and above) is refused.
 int32_t KELPCT_CALL kelReadDIBImg(KelFile file, TransferDesc* transfer, int32_t bitsOffset) {
-  return ReadImageRows(file, transfer, DibBitsOffset(bitsOffset));
+  return ReportedRows(file, transfer, DibBitsOffset(bitsOffset));
 }

@@ -45,6 +45,9 @@ struct PluginSession {
 
   // The host's progress callback and the running transfer's report.
   TransferProgress progress;
+
+  // What the last reading entry leaves for PlatSetReadReport (read_report.h).
+  uint32_t readReport;
 };
 
 // The state at load: everything zero, null or false but simpleFile (no

@@ -62,6 +62,7 @@ int32_t ReadPortion(void* destination, int32_t rows) {
   const HostRowForm form = ReadRowForm(s);
   for (uint32_t i = 0; i < count; ++i) {
     if (PictDecodeRows(&s.decoderBlock) != PictStatus::kSuccess || s.decoderBlock.rowCount == 0) {
+      s.readReport = DecoderReport(s.decoderBlock, PictReason::kDamagedRows);
       return 0;
     }
     StorePortionRow(static_cast<uint8_t*>(destination), form, s.decoderBlock.rowBuffer,
@@ -83,7 +84,9 @@ int32_t KELPCT_CALL kelGetImageInfo(ImageInfo* info) {
   if (!SimpleFileOpen() || info == nullptr) return 0;
   pluginSession.readsSimpleFile = true;
   ImageHeader header{};
-  if (ReadPictureHeader(&header, 1) == 0) return 0;
+  const int32_t read = ReadPictureHeader(&header, 1);
+  PlatSetReadReport(pluginSession.readReport);
+  if (read == 0) return 0;
   info->typeCode = header.typeCode;
   info->width = static_cast<uint32_t>(header.width);
   info->height = static_cast<uint32_t>(header.height);
@@ -96,7 +99,10 @@ int32_t KELPCT_CALL kelGetImageInfo(ImageInfo* info) {
 }
 
 int32_t KELPCT_CALL kelGetImagePortailData(void* destination, int32_t rows) {
-  return ReadPortion(destination, rows);
+  pluginSession.readReport = 0;
+  const int32_t read = ReadPortion(destination, rows);
+  PlatSetReadReport(pluginSession.readReport);
+  return read;
 }
 
 // The buffers of the reading stay held until the next header read, or

@@ -21,7 +21,16 @@ struct PictByteWindow {
   uint32_t base;          // file offset of data[0]
   PictCodecBlock* block;  // readProc source when room is set
   bool ended;             // the input gave nothing, or too much, once
+  // For a walk that wants only some of the bytes: skips of at least this
+  // many bytes past those held go through the block's skipProc (0 reads
+  // past everything), and the read after such a seek takes at most
+  // kPictReadAfterSeek bytes, enough for what comes before the next seek.
+  uint32_t seekFrom;
+  bool sought;  // the last move was a seek
 };
+
+constexpr uint32_t kPictSeekFrom = 8192;
+constexpr uint32_t kPictReadAfterSeek = 256;
 
 // Over `count` bytes at `data`, which are file bytes from `base` on.
 PictByteWindow PictWindowOverBytes(const uint8_t* data, uint32_t count, uint32_t base = 0);
@@ -46,6 +55,10 @@ bool PictWindowEnsure(PictByteWindow* w, uint32_t count);
 // Moves on by `count` bytes, reading past data it does not need. False
 // when the input ends first.
 bool PictWindowSkip(PictByteWindow* w, uint32_t count);
+// From here on, skips of kPictSeekFrom bytes or more past those held seek
+// rather than read, where the block has a skip procedure.
+void PictWindowSkipBySeeking(PictByteWindow* w);
+
 // Moves the unread bytes to the front of the buffer (a window over input
 // only), so that the caller can keep them as leftovers.
 void PictWindowCompact(PictByteWindow* w);

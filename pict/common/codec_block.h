@@ -10,6 +10,12 @@ struct PictImageDecoder;
 // Reads up to `count` bytes from the input's current position; returns the
 // number read, 0 at the end of the input or on error. Never repositions.
 using ReadProc = uint32_t (*)(void* buffer, uint32_t count, PictCodecBlock* block);
+// Optional, decoder only: moves the input's position on by `count` bytes
+// without reading them; returns the number skipped, anything but `count`
+// failing the read. The open's walk over the whole picture uses it to pass
+// long rows it does not need (the plug-in seeks its file); without it the
+// walk reads past them.
+using SkipProc = uint32_t (*)(uint32_t count, PictCodecBlock* block);
 // Writes `count` bytes at the output's current position; returns the number
 // written. Anything but `count` fails the encoder call.
 using WriteProc = uint32_t (*)(const void* buffer, uint32_t count, PictCodecBlock* block);
@@ -58,6 +64,8 @@ struct PictCodecBlock {
   // QuickTime opcodes (pict/common/image_decoder.h); null: such pictures
   // are refused, but for 'raw ' images, which the codec reads itself.
   const PictImageDecoder* imageDecoder;
+  // Decoder, optional: null reads past what the open's walk skips.
+  SkipProc skipProc;
 };
 
 // What the header says about the picture, kept in both codec states.
@@ -116,5 +124,5 @@ PictStatus PictRefuseOutOfOrder(PictPhase phase);
 
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(PictPictureDesc) == 52, "picture description layout");
-static_assert(sizeof(PictCodecBlock) == 64, "codec block layout");
+static_assert(sizeof(PictCodecBlock) == 68, "codec block layout");
 #endif

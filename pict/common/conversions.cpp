@@ -216,12 +216,6 @@ int PlanarToInterleaved(const uint8_t* source, uint8_t* destination, uint8_t* sc
   if (!RowGeometryValid(source, destination, count, step, rows)) return 0;
   const bool inPlace = source == destination;
   if (inPlace && scratch == nullptr && step > kConversionWorkArea) return 0;
-  if (sixteenBitPixels != 0) {
-    // Widened 16-bit pixels are already interleaved, red first; the host
-    // takes them blue first whatever the order flag says.
-    SwapOuterBytes(destination, static_cast<uint64_t>(rows) * count);
-    return 1;
-  }
   if (!StepHoldsPixels(count, step)) return 0;
   uint8_t workArea[kConversionWorkArea];
   for (uint32_t row = 0; row < rows; ++row) {
@@ -272,4 +266,8 @@ int InvertBytes(uint8_t* area, uint32_t length) {
     area[i] = static_cast<uint8_t>(~area[i]);
   }
   return 1;
+}
+
+void SwapTripleEnds(uint8_t* area, uint64_t count) {
+  SwapOuterBytes(area, count);
 }

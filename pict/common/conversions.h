@@ -17,11 +17,13 @@ constexpr uint32_t kConversionWorkArea = 768;
 int InterleavedToPlanar(const uint8_t* source, uint8_t* destination, uint8_t* scratch,
                         uint32_t count, uint32_t step, uint32_t rows, uint32_t order);
 
-// Planes to triples, the same arguments. With 16-bit pixels (sixteenBitPixels)
-// the rows already hold red-first triples: bytes 0 and 2 of each of
-// rows * count pixels at the destination are exchanged instead.
+// Planes to triples, the same arguments.
 int PlanarToInterleaved(const uint8_t* source, uint8_t* destination, uint8_t* scratch,
                         uint32_t count, uint32_t step, uint32_t rows, uint32_t order);
+
+// Exchanges bytes 0 and 2 of each of `count` triples at `area`: red-first
+// triples become blue-first ones and back.
+void SwapTripleEnds(uint8_t* area, uint64_t count);
 
 // Exchanges the first and third plane of every row.
 int SwapOuterPlanes(const uint8_t* source, uint8_t* destination, uint32_t count, uint32_t step,

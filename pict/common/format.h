@@ -55,6 +55,8 @@ constexpr uint32_t kPictOneByteCountLimit = 250;
 constexpr uint32_t kPictLargestWord = 0xFFFF;
 // The first read of a picture, and the least I/O buffer of either direction.
 constexpr uint32_t kPictFirstReadBytes = 4096;
+// The frame's unit, and the resolution of a picture that gives none.
+constexpr uint32_t kPictDefaultDpi = 72;
 
 // Pixel map fields, from the row-bytes word (46 bytes in all).
 constexpr uint32_t kPixMapBytes = 46;

@@ -22,6 +22,7 @@ enum class PictReason : uint16_t {
   kColourTablesDiffer = 14,  // bands of one picture with different colour tables
   kQuickTimeCodec = 15,      // a QuickTime image in a codec we do not decode
   kQuickTimePlaced = 16,     // a QuickTime image scaled, placed, masked or in pieces
+  kDrawnOver = 17,           // lines, shapes or text drawn after the last pixel map
   kNoFont = 20,              // text that no font of this system can draw
 };
 

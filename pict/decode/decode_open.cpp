@@ -1,13 +1,56 @@
 #include "pict/decode/decode_open.h"
 
 #include "pict/common/conversions.h"
+#include "pict/common/opcode_walk.h"
 #include "pict/decode/header_parse.h"
 #include "pict/decode/quicktime_rows.h"
 #include "pict/decode/unpack.h"
 
 namespace {
 
-constexpr uint32_t kRowCountBytes = 2;
+
+// Walks the rest of a picture of pixel maps (picture_survey.h) from its
+// first map's rows on: the picture must stream as one map or one stack of
+// bands. Sets the row format and the stack's height.
+bool SurveyedRows(PictDecodeState* state, PictByteWindow* w, const PictPictureStart& start,
+                  const PictHeaderInfo& info) {
+  // The one read of the process-wide indicator: the row format carries it on.
+  const bool sixteen = sixteenBitPixels != 0;
+  PictPictureDesc* picture = &state->picture;
+  const auto width = static_cast<uint32_t>(picture->width);
+  const PictRowFormat packedRows =
+      PictRowFormatOf(info.first, width, picture->storedRowBytes, sixteen, true);
+  PictWalk walk{w, start.offset, info.frame, info.version};
+  // The rest of the walk needs only opcodes, records and row counts: long
+  // rows are skipped rather than read where the block can skip.
+  PictWindowSkipBySeeking(w);
+  PictSurvey survey{};
+  const PictReason walked = PictSurveyPicture(&walk, info, info.first, packedRows, &survey);
+  if (walked != PictReason::kNone) {
+    state->reason = walked;
+    return false;
+  }
+  state->layout = survey.layout;
+  if (survey.layout != PictLayout::kStreams) {
+    state->reason = survey.reason;
+    return false;
+  }
+  state->rows =
+      PictRowFormatOf(info.first, width, picture->storedRowBytes, sixteen, survey.shortRowsPacked);
+  if (!PictRowFormatUsable(state->rows) || survey.rows <= 0 ||
+      survey.rows > static_cast<int32_t>(kPictLargestWord)) {
+    state->reason = survey.rows > static_cast<int32_t>(kPictLargestWord) ? PictReason::kTooLarge
+                                                                         : PictReason::kBadGeometry;
+    return false;
+  }
+  picture->height = survey.rows;
+  picture->bandRows = PictRectHeight(info.first.bounds);
+  picture->packed = state->rows.packed;
+  const uint64_t total =
+      static_cast<uint64_t>(picture->storedRowBytes) * static_cast<uint32_t>(picture->height);
+  picture->totalBytes = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+  return true;
+}
 
 }  // namespace
 
@@ -42,17 +85,33 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
       (block->flags & PictFlagPalettePlanar) != 0 && (block->flags & PictFlagPaletteBGR) != 0;
   PictSetPalettePlanes(picture, block->paletteBuffer, bluePlanesFirst);
 
+  state->reason = PictReason::kTruncated;
+  state->found = 0;
+  state->version = 0;
+  state->container = PictContainer::kNone;
   const uint32_t got = block->readProc(block->ioBuffer, kPictDecodeIoMinimum, block);
-  if (got == 0 || got > kPictDecodeIoMinimum) return PictStatus::kDataFailure;
+  if (got == 0 || got > kPictDecodeIoMinimum) {
+    if (got == 0) state->reason = PictReason::kNotPicture;  // an empty file holds none
+    return PictStatus::kDataFailure;
+  }
   // The header may run on past the first read: the walk reads on into the
   // same buffer, dropping what it has passed.
   PictHeaderSource source{block->ioBuffer, block->ioBufferSize, got, block};
-  uint32_t headerLength = 0;
-  PictHeaderInfo info{};
-  if (PictParseHeaderFrom(&source, picture, &headerLength, &info) != PictStatus::kSuccess) {
+  PictByteWindow w =
+      PictWindowOverInput(source.buffer, source.capacity, source.held, 0, source.block);
+  PictPictureStart start{};
+  if (!PictFindPicture(&w, &start)) {
+    state->reason = PictReason::kNotPicture;
     return PictStatus::kDataFailure;
   }
-  state->headerLength = headerLength;
+  state->container = start.container;
+  state->found = 1;
+  uint32_t headerLength = 0;
+  PictHeaderInfo info{};
+  if (PictParseHeaderAt(&w, start.offset, picture, &headerLength, &info) != PictStatus::kSuccess) {
+    state->reason = info.reason;
+    return PictStatus::kDataFailure;
+  }
   state->source = kPictSourcePixels;
   if (info.quickTime) {
     // JPEG and PNG images need the caller's decoder; 'raw ' rows are ours.
@@ -60,11 +119,29 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
     const bool decodable = info.quickTimeImage.codec == kPictCodecRaw ||
                            (decoder != nullptr && decoder->start != nullptr &&
                             decoder->rows != nullptr && decoder->finish != nullptr);
-    if (!decodable) return PictStatus::kDataFailure;
+    if (!decodable) {
+      state->reason = info.quickTimeImage.codec == kPictCodecJpeg ? PictReason::kQuickTimeJpeg
+                                                                  : PictReason::kQuickTimeOther;
+      return PictStatus::kDataFailure;
+    }
     state->source = kPictSourceQuickTime;
+    state->rows = PictRowFormat{};
+    state->rows.outBytes = picture->storedRowBytes;
+    state->rows.width = static_cast<uint32_t>(picture->width);
+  } else if (!SurveyedRows(state, &w, start, info)) {
+    return PictStatus::kDataFailure;
   }
+  state->headerLength = headerLength;
+  state->container = start.container;
+  state->version = info.version;
+  state->pictureStart = start.offset;
+  state->frame = info.frame;
+  state->firstMap = info.first;
+  state->nextTop = info.first.bounds.bottom;
+  state->nextDestTop = info.first.destination.bottom;
+  state->bufferOffset = 0;
 
-  const uint32_t rowBytes = PictOutputRowBytes(*picture);
+  const uint32_t rowBytes = state->rows.outBytes;
   block->rowBytes = rowBytes;
   block->width = static_cast<uint16_t>(picture->width);
   block->height = static_cast<uint16_t>(picture->height);
@@ -92,7 +169,7 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
   // Room for the longest packed form of a row and its count, so that any
   // well-formed row can be unpacked from one buffer.
   uint32_t ioMinimum = PictRowMinimum(rowBytes);
-  const uint32_t packedRow = PictRowMinimum(PictUnpackedRowBytes(*picture)) + kRowCountBytes;
+  const uint32_t packedRow = PictLongestStoredRow(state->rows);
   if (packedRow > ioMinimum) ioMinimum = packedRow;
   if (block->ioBufferSize < ioMinimum) block->ioBufferSize = ioMinimum;
   block->rowBufferSize = rowBytes;
@@ -112,5 +189,14 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
     }
   }
   state->phase = PictPhase::kOpened;
+  state->reason = PictReason::kNone;
   return PictStatus::kSuccess;
+}
+
+PictReason PictDecodeReason(const PictCodecBlock* block) {
+  if (block == nullptr || block->stateBuffer == nullptr ||
+      block->stateSize < kPictDecodeStateBytes) {
+    return PictReason::kNone;
+  }
+  return reinterpret_cast<const PictDecodeState*>(block->stateBuffer)->reason;
 }

@@ -2,6 +2,8 @@
 
 #include "pict/common/big_endian.h"
 #include "pict/common/opcode_walk.h"
+#include "pict/decode/clip_region.h"
+#include "pict/decode/container.h"
 #include "pict/decode/quicktime_picture.h"
 
 namespace {
@@ -17,7 +19,7 @@ void FillBilevelPlanes(PictPictureDesc* picture) {
 
 // Refuses geometry that no row loop could deliver safely: rows must hold
 // the width, and the bounds must give a picture.
-bool GeometryUsable(const PictPictureDesc& picture) {
+bool GeometryUsable(const PictPictureDesc& picture, bool sixteen) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.width > static_cast<int32_t>(kPictLargestWord) ||
       picture.height > static_cast<int32_t>(kPictLargestWord) || picture.storedRowBytes == 0) {
@@ -25,7 +27,7 @@ bool GeometryUsable(const PictPictureDesc& picture) {
   }
   const auto width = static_cast<uint64_t>(picture.width);
   if (picture.colourClass == kPictClassDirect) {
-    return sixteenBitPixels != 0 || 3 * width <= picture.storedRowBytes;
+    return sixteen || 3 * width <= picture.storedRowBytes;
   }
   return (width * picture.componentSize + 7) / 8 <= picture.storedRowBytes;
 }
@@ -47,15 +49,18 @@ void DescribeBilevel(PictPictureDesc* picture) {
 // A bitmap: bilevel rows of its row bytes. Its size is its bounds; where
 // those cannot be its rows (some writers leave them unset) the header
 // opcode's source rectangle gives it.
-PictReason DescribeBitmap(const PictHeaderInfo& info, const PictPixelOpcode& record,
-                          PictPictureDesc* picture) {
+PictReason DescribeBitmap(PictHeaderInfo* info, PictPictureDesc* picture) {
+  PictPixelOpcode& record = info->first;
   picture->storedRowBytes = record.rowBytes;
   picture->width = PictRectWidth(record.bounds);
   picture->height = PictRectHeight(record.bounds);
   DescribeBilevel(picture);
-  if (!GeometryUsable(*picture) && info.headerSeen) {
-    picture->width = PictRectWidth(info.headerSource);
-    picture->height = PictRectHeight(info.headerSource);
+  if (!GeometryUsable(*picture, false) && info->headerSeen) {
+    // The map is then taken to lie where the header says.
+    record.bounds = info->headerSource;
+    record.source = info->headerSource;
+    picture->width = PictRectWidth(record.bounds);
+    picture->height = PictRectHeight(record.bounds);
   }
   picture->bandRows = picture->height;
   return PictReason::kNone;
@@ -63,25 +68,25 @@ PictReason DescribeBitmap(const PictHeaderInfo& info, const PictPixelOpcode& rec
 
 // Direct pixels: 16-bit (x RRRRR GGGGG BBBBB) or 32-bit (x R G B, or alpha
 // first), delivered as 24-bit pixels.
-PictReason DescribeDirect(const PictPixelOpcode& record, PictPictureDesc* picture) {
+PictReason DescribeDirect(const PictPixelOpcode& record, PictPictureDesc* picture, bool* sixteen) {
   picture->colourClass = kPictClassDirect;
   const auto pixelSize = static_cast<uint8_t>(record.pixelSize);
   if (pixelSize == 16) {
     picture->width = static_cast<int32_t>(picture->storedRowBytes / 2);
-    sixteenBitPixels = 1;
+    *sixteen = true;
   } else if (pixelSize == 32) {
     picture->storedRowBytes = picture->storedRowBytes * 3 / 4;
   }
   // From 8192 pixels on, 4 bytes a pixel no longer fit the 15-bit
   // row-bytes field: the row is its three planes.
-  if (sixteenBitPixels == 0 && picture->width >= 8192) {
+  if (!*sixteen && picture->width >= 8192) {
     picture->storedRowBytes = static_cast<uint32_t>(picture->width) * 3;
   }
   picture->componentCount = static_cast<uint8_t>(record.componentCount);
   picture->componentSize = static_cast<uint8_t>(record.componentSize);
   // 16-bit pixels carry three fields: one component makes no sense; other
   // planes we cannot map to red, green, blue.
-  if (sixteenBitPixels != 0) {
+  if (*sixteen) {
     return picture->componentCount == 1 ? PictReason::kUnsupportedDepth : PictReason::kNone;
   }
   if (picture->componentCount != 3 && picture->componentCount != 4) {
@@ -90,7 +95,8 @@ PictReason DescribeDirect(const PictPixelOpcode& record, PictPictureDesc* pictur
   return PictReason::kNone;
 }
 
-PictReason DescribePixelMap(const PictPixelOpcode& record, PictPictureDesc* picture) {
+PictReason DescribePixelMap(const PictPixelOpcode& record, PictPictureDesc* picture,
+                            bool* sixteen) {
   picture->width = PictRectWidth(record.bounds);
   picture->height = PictRectHeight(record.bounds);
   picture->bandRows = picture->height;
@@ -102,7 +108,7 @@ PictReason DescribePixelMap(const PictPixelOpcode& record, PictPictureDesc* pict
     return PictReason::kNone;
   }
   if (record.direct || static_cast<uint8_t>(record.pixelType) != 0) {
-    return DescribeDirect(record, picture);
+    return DescribeDirect(record, picture, sixteen);
   }
   picture->componentCount = static_cast<uint8_t>(record.componentCount);
   picture->componentSize = static_cast<uint8_t>(record.componentSize);
@@ -115,33 +121,21 @@ PictReason DescribePixelMap(const PictPixelOpcode& record, PictPictureDesc* pict
   return PictReason::kNone;
 }
 
-// A picture stored in bands: the first band's bounds are a strip of the
-// picture that the header opcode's source rectangle describes in full.
-void TakeBandedHeight(const PictHeaderInfo& info, const PictPixelOpcode& record,
-                      PictPictureDesc* picture) {
-  const PictRect& source = info.headerSource;
-  const PictRect& bounds = record.bounds;
-  if (record.opcode == kOpDirectBitsRect && info.extendedHeader && source.left == bounds.left &&
-      source.right == bounds.right && source.top == bounds.top && bounds.bottom > bounds.top &&
-      source.bottom > bounds.bottom) {
-    picture->height = PictRectHeight(source);
-  }
-}
-
-PictReason Describe(const PictHeaderInfo& info, const PictPixelOpcode& record,
-                    PictPictureDesc* picture) {
+// The picture as its first map describes it; the survey of the whole
+// picture later gives the height of a stack of bands.
+PictReason Describe(PictHeaderInfo* info, PictPictureDesc* picture, bool* sixteen) {
+  const PictPixelOpcode& record = info->first;
   picture->packed = record.packedOpcode ? 1 : 0;
   PictReason reason = PictReason::kNone;
   if (!record.pixelMap) {
-    reason = DescribeBitmap(info, record, picture);
+    reason = DescribeBitmap(info, picture);
   } else {
     picture->storedRowBytes = record.rowBytes;
-    reason = DescribePixelMap(record, picture);
-    if (reason == PictReason::kNone) TakeBandedHeight(info, record, picture);
+    reason = DescribePixelMap(record, picture, sixteen);
   }
   if (reason != PictReason::kNone) return reason;
   FinishDescription(picture);
-  return GeometryUsable(*picture) ? PictReason::kNone : PictReason::kBadGeometry;
+  return GeometryUsable(*picture, *sixteen) ? PictReason::kNone : PictReason::kBadGeometry;
 }
 
 // What the header opcode gives: resolution and the source rectangle.
@@ -154,7 +148,7 @@ void TakeHeaderOpcode(const uint8_t* data, PictPictureDesc* picture, PictHeaderI
 }
 
 PictReason Walk(PictByteWindow* w, PictPictureDesc* picture, uint32_t* headerLength,
-                PictHeaderInfo* info, uint32_t start) {
+                PictHeaderInfo* info, uint32_t start, bool* sixteen) {
   PictWalk walk;
   PictReason r = PictWalkBegin(&walk, w, start);
   info->version = walk.version;
@@ -167,6 +161,12 @@ PictReason Walk(PictByteWindow* w, PictPictureDesc* picture, uint32_t* headerLen
     switch (op.info.data) {
       case PictOpData::kEnd:
         return PictReason::kNoPixels;
+      case PictOpData::kRegion:
+        if (op.opcode == kOpClipRegion) {
+          info->frame = walk.frame;
+          info->clipHides = PictClipHidesFrame(w, op, PictPictureArea(*info));
+        }
+        break;
       case PictOpData::kHeader:
         if (!PictWindowEnsure(w, op.dataBytes)) return PictReason::kTruncated;
         TakeHeaderOpcode(PictWindowHere(*w), picture, info);
@@ -176,7 +176,7 @@ PictReason Walk(PictByteWindow* w, PictPictureDesc* picture, uint32_t* headerLen
         r = PictParsePixelOpcode(w, op, walk.version, &planes, &info->first);
         if (r != PictReason::kNone) return r;
         *headerLength = info->first.dataOffset;
-        return Describe(*info, info->first, picture);
+        return Describe(info, picture, sixteen);
       }
       default:
         // The pixels are in a codec's stream; a pixel opcode after it is
@@ -200,43 +200,55 @@ PictReason Walk(PictByteWindow* w, PictPictureDesc* picture, uint32_t* headerLen
   }
 }
 
-PictStatus Run(PictByteWindow* w, PictPictureDesc* picture, uint32_t* headerLength,
-               PictHeaderInfo* info) {
-  sixteenBitPixels = 0;
-  picture->packed = 1;
-  *headerLength = kPictVersionOpOffset;
-  PictHeaderInfo local{};
-  PictHeaderInfo* out = info != nullptr ? info : &local;
-  *out = PictHeaderInfo{};
-  out->reason = Walk(w, picture, headerLength, out, kPictPreambleBytes);
-  if (out->reason == PictReason::kNone) return PictStatus::kSuccess;
-  return out->reason == PictReason::kNotPicture ? PictStatus::kNotVersion2
-                                                : PictStatus::kDataFailure;
+}  // namespace
+
+PictRect PictPictureArea(const PictHeaderInfo& info) {
+  const PictRect& s = info.headerSource;
+  if (info.headerSeen && info.extendedHeader && s.top < s.bottom && s.left < s.right) return s;
+  return info.frame;
 }
 
-}  // namespace
+PictStatus PictParseHeaderAt(PictByteWindow* w, uint32_t start, PictPictureDesc* picture,
+                             uint32_t* headerLength, PictHeaderInfo* info) {
+  picture->packed = 1;
+  // A picture says its resolution in a header opcode or a pixel map; a
+  // version-1 bitmap has neither and is at the format's 72 dots per inch.
+  picture->hRes = kPictDefaultDpi;
+  picture->vRes = kPictDefaultDpi;
+  *headerLength = start + kPictSizeAndFrameBytes;
+  *info = PictHeaderInfo{};
+  bool sixteen = false;
+  info->reason = Walk(w, picture, headerLength, info, start, &sixteen);
+  // The one place the process-wide indicator is set.
+  sixteenBitPixels = info->reason == PictReason::kNone && sixteen ? 1 : 0;
+  if (info->reason == PictReason::kNone) return PictStatus::kSuccess;
+  return info->reason == PictReason::kNotPicture ? PictStatus::kNotVersion2
+                                                 : PictStatus::kDataFailure;
+}
 
 PictStatus PictParseHeaderFrom(PictHeaderSource* source, PictPictureDesc* picture,
                                uint32_t* headerLength, PictHeaderInfo* info) {
   PictByteWindow w =
       PictWindowOverInput(source->buffer, source->capacity, source->held, 0, source->block);
-  // The preamble is never examined.
-  if (!PictWindowEnsure(&w, kPictMinimumHeader)) {
-    if (info != nullptr) {
-      *info = PictHeaderInfo{};
-      info->reason = PictReason::kTruncated;
-    }
+  PictHeaderInfo local{};
+  PictHeaderInfo* out = info != nullptr ? info : &local;
+  PictPictureStart start{};
+  if (!PictFindPicture(&w, &start)) {
+    *out = PictHeaderInfo{};
     sixteenBitPixels = 0;
     *headerLength = kPictVersionOpOffset;
     source->held = w.held;
-    return PictStatus::kDataFailure;
+    // A file too short for a header after a preamble is cut short rather
+    // than foreign.
+    const bool shortFile = PictTooShortForPicture(w);
+    out->reason = PictReason::kNotPicture;
+    return shortFile ? PictStatus::kDataFailure : PictStatus::kNotVersion2;
   }
-  PictWindowSkip(&w, kPictPreambleBytes);
-  // The frame is not needed here: the picture is its pixel maps. Our writer
-  // once rounded a bitmap's or 4-bit map's frame up to its rows' whole
-  // bytes, so a frame up to 7 pixels wider than the only pixel map, at the
-  // same origin, is that map and not a strip of white to draw.
-  const PictStatus status = Run(&w, picture, headerLength, info);
+  out->container = start.container;
+  out->start = start.offset;
+  const PictStatus status = PictParseHeaderAt(&w, start.offset, picture, headerLength, out);
+  out->container = start.container;
+  out->start = start.offset;
   source->held = w.held;
   return status;
 }

@@ -94,5 +94,4 @@ void PictDescribeQuickTime(const PictQuickTimeImage& image, int32_t hRes, int32_
   picture->componentCount = 3;
   picture->packed = 0;
   picture->colourClass = kPictClassDirect;
-  sixteenBitPixels = 0;
 }

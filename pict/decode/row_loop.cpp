@@ -3,14 +3,16 @@
 #include <cstring>
 
 #include "pict/common/conversions.h"
+#include "pict/common/opcode_walk.h"
 #include "pict/common/row_transfer.h"
 #include "pict/decode/decode_open.h"
+#include "pict/decode/picture_survey.h"
 #include "pict/decode/quicktime_rows.h"
 #include "pict/decode/unpack.h"
 
 namespace {
 
-constexpr uint32_t kMaxRowsPerCall = 0xFFFF;  // rowCount is 16 bits wide
+constexpr uint32_t kMaxRowsPerCall = kPictLargestWord;  // rowCount is 16 bits wide
 
 // Reads until the buffer is full or the input ends: a short read need not
 // mean the end, so only a read of nothing is taken as one.
@@ -43,11 +45,12 @@ bool ConvertRows(PictCodecBlock* block, PictDecodeState* state, uint8_t* rows, u
   if ((block->flags & PictFlagPixelsPlanar) == 0) {
     const uint32_t order = block->flags & PictFlagPixelsBGR;
     uint8_t* scratch = DecodeScratchRow(block);
-    if (sixteenBitPixels != 0) {
-      // Widened pixels are converted a row at a time: rows may be padded.
+    if (state->rows.pixels == PictRowPixels::kPixels16) {
+      // Widened 16-bit pixels are already interleaved, red first; the host
+      // takes them blue first whatever the order flag says. A row at a
+      // time: rows may be padded.
       for (uint32_t i = 0; i < count; ++i) {
-        uint8_t* row = rows + i * rowLength;
-        if (PlanarToInterleaved(row, row, scratch, width, rowLength, 1, order) == 0) return false;
+        SwapTripleEnds(rows + i * rowLength, rowLength / 3);
       }
       return true;
     }
@@ -59,12 +62,49 @@ bool ConvertRows(PictCodecBlock* block, PictDecodeState* state, uint8_t* rows, u
   return true;
 }
 
+// After a band's last row: walks the opcodes between it and the next band
+// (from the bytes kept at the start of the I/O buffer, reading on as
+// needed) and takes that band's record, which must continue the stack the
+// open surveyed. The kept bytes then start at the band's first row.
+PictReason NextBand(PictCodecBlock* block, PictDecodeState* state) {
+  PictByteWindow w = PictWindowOverInput(block->ioBuffer, block->ioBufferSize, state->leftoverBytes,
+                                         state->bufferOffset, block);
+  PictWalk walk{&w, state->pictureStart, state->frame, state->version};
+  PictReason r = PictReason::kNone;
+  for (;;) {
+    PictOpcode op;
+    if ((r = PictWalkNext(&walk, &op)) != PictReason::kNone) return r;
+    if (op.info.data == PictOpData::kEnd) return PictReason::kBandsDoNotStack;
+    if (op.info.data != PictOpData::kPixels) {
+      if ((r = PictWalkSkip(&walk, op)) != PictReason::kNone) return r;
+      continue;
+    }
+    PictPixelOpcode record;
+    if ((r = PictParsePixelOpcode(&w, op, state->version, nullptr, &record)) != PictReason::kNone) {
+      return r;
+    }
+    // The survey saw a stack; anything else means the input changed.
+    if (!PictMapContinues(state->firstMap, state->nextTop, state->nextDestTop, record) ||
+        record.colourChecksum != state->firstMap.colourChecksum) {
+      return PictReason::kBandsDoNotStack;
+    }
+    state->nextTop = record.bounds.bottom;
+    state->nextDestTop = record.destination.bottom;
+    state->picture.bandRows = PictRectHeight(record.bounds);
+    state->picture.bandRowsDone = 0;
+    PictWindowCompact(&w);
+    state->leftoverBytes = w.held;
+    state->bufferOffset = w.base;
+    return PictReason::kNone;
+  }
+}
+
 // The rows of one call, once the block has passed the checks.
 PictStatus DecodeRows(PictCodecBlock* block, PictDecodeState* state) {
   PictPictureDesc& picture = state->picture;
   // Row sizes come from the picture itself, never from fields a caller may
   // have changed since the open.
-  const uint32_t rowLength = PictOutputRowBytes(picture);
+  const uint32_t rowLength = state->rows.outBytes;
   const bool direct = picture.colourClass == kPictClassDirect;
   if (direct && block->stateSize - kPictDecodeStateBytes < rowLength) {
     return PictStatus::kMissingArgument;
@@ -74,7 +114,15 @@ PictStatus DecodeRows(PictCodecBlock* block, PictDecodeState* state) {
     state->headerPending = 0;
     state->leftoverBytes = 0;
     state->rowsDecoded = 0;
-    if (!SkipHeader(block, state)) return PictStatus::kDataFailure;
+    state->bufferOffset = state->headerLength;
+    state->picture.bandRows = PictRectHeight(state->firstMap.bounds);
+    state->picture.bandRowsDone = 0;
+    state->nextTop = state->firstMap.bounds.bottom;
+    state->nextDestTop = state->firstMap.destination.bottom;
+    if (!SkipHeader(block, state)) {
+      state->reason = PictReason::kTruncated;
+      return PictStatus::kDataFailure;
+    }
     if (state->source != kPictSourcePixels) {
       const PictStatus begun = PictQuickTimeBegin(block, state);
       if (begun != PictStatus::kSuccess) return begun;
@@ -92,18 +140,29 @@ PictStatus DecodeRows(PictCodecBlock* block, PictDecodeState* state) {
   if (rowsWanted > kMaxRowsPerCall) rowsWanted = kMaxRowsPerCall;
   if (rowsWanted == 0) return PictStatus::kDataFailure;
 
+  if (picture.bandRowsDone >= static_cast<uint32_t>(picture.bandRows)) {
+    const PictReason next = NextBand(block, state);
+    if (next != PictReason::kNone) {
+      state->reason = next;
+      return PictStatus::kDataFailure;
+    }
+  }
   for (;;) {
     Refill(block, state);
     const uint32_t available = state->leftoverBytes;
-    if (available == 0) return PictStatus::kDataFailure;
+    if (available == 0) {
+      state->reason = PictReason::kTruncated;
+      return PictStatus::kDataFailure;
+    }
     RowTransfer transfer{
         block->ioBuffer, block->rowBuffer, available, rowsWanted * rowLength, 0, 0, 0};
-    if (PictUnpackRows(&transfer, &picture) != PictStatus::kSuccess) {
+    if (PictUnpackRows(&transfer, &picture, state->rows) != PictStatus::kSuccess) {
       return PictStatus::kDataFailure;
     }
     const uint32_t consumed = transfer.consumed < available ? transfer.consumed : available;
     std::memmove(block->ioBuffer, block->ioBuffer + consumed, available - consumed);
     state->leftoverBytes = available - consumed;
+    state->bufferOffset += consumed;
     if (transfer.rows != 0) {
       if (!ConvertRows(block, state, block->rowBuffer, transfer.rows, rowLength)) {
         return PictStatus::kDataFailure;
@@ -112,9 +171,12 @@ PictStatus DecodeRows(PictCodecBlock* block, PictDecodeState* state) {
       state->rowsDecoded += transfer.rows;
       return PictStatus::kSuccess;
     }
-    // No row, and nothing passed over (a band header, say): the buffer is
-    // full or the input has ended, so no row will ever come.
-    if (consumed == 0) return PictStatus::kDataFailure;
+    // No row and nothing consumed: the buffer is full or the input has
+    // ended, so no row will ever come.
+    if (consumed == 0) {
+      state->reason = PictReason::kTruncated;
+      return PictStatus::kDataFailure;
+    }
   }
 }
 

@@ -172,36 +172,11 @@ bool UnpackBytesWhole(const uint8_t** input, const uint8_t* inputEnd, uint8_t** 
   return out == outEnd;
 }
 
-bool AlphaFirst(const PictPictureDesc& picture) {
-  return picture.colourClass == kPictClassDirect && sixteenBitPixels == 0 &&
-         picture.componentCount == 4;
-}
-
 bool BandComplete(const PictPictureDesc& picture) {
   return picture.bandRowsDone >= static_cast<uint32_t>(picture.bandRows);
 }
 
-void PlainRows(RowTransfer* transfer, const PictPictureDesc& picture) {
-  const uint32_t row = picture.storedRowBytes;
-  const uint32_t limit = transfer->sourceLength < transfer->destinationCapacity
-                             ? transfer->sourceLength
-                             : transfer->destinationCapacity;
-  const uint32_t rows = row == 0 ? 0 : limit / row;
-  if (rows != 0) std::memcpy(transfer->destination, transfer->source, rows * row);
-  transfer->consumed = rows * row;
-  transfer->produced = rows * row;
-  transfer->rows = rows;
-}
-
 }  // namespace
-
-uint32_t PictOutputRowBytes(const PictPictureDesc& picture) {
-  return sixteenBitPixels != 0 ? picture.storedRowBytes * 3 / 2 : picture.storedRowBytes;
-}
-
-uint32_t PictUnpackedRowBytes(const PictPictureDesc& picture) {
-  return picture.storedRowBytes + (AlphaFirst(picture) ? static_cast<uint32_t>(picture.width) : 0);
-}
 
 bool UnpackBitsBytes(const uint8_t** input, const uint8_t* inputEnd, uint8_t** output,
                      uint32_t count, uint32_t skip) {
@@ -214,78 +189,22 @@ bool UnpackBitsPixels16(const uint8_t** input, const uint8_t* inputEnd, uint8_t*
   return Unpack<Pixel16Unit>(input, inputEnd, output, count, 0);
 }
 
-uint32_t PictSkipBandHeader(const uint8_t* position, uint32_t sourceLength,
-                            PictPictureDesc* picture) {
-  if (sourceLength < kBandHeaderBytes) return 0;
-  if ((picture->bandRowsDone == 0 && picture->bandRows == 0) ||
-      picture->bandRowsDone != static_cast<uint32_t>(picture->bandRows)) {
-    return 0;
-  }
-  uint32_t pad = 0;
-  if (ReadBE16(position) == 0) {
-    // Band data of odd length is followed by one zero byte.
-    if (sourceLength < kBandHeaderBytes + 1) return 0;
-    pad = 1;
-  }
-  const uint8_t* header = position + pad;
-  if (ReadBE16(header) != kOpDirectBitsRect) return 0;
-  const int32_t top = static_cast<int16_t>(ReadBE16(header + kBandBoundsTop));
-  const int32_t bottom = static_cast<int16_t>(ReadBE16(header + kBandBoundsBottom));
-  if (bottom <= top) return 0;  // a band without rows would never end
-  picture->bandRows = bottom - top;
-  picture->bandRowsDone = 0;
-  return kBandHeaderBytes + pad;
-}
-
-PictStatus PictUnpackRows(RowTransfer* transfer, PictPictureDesc* picture) {
+PictStatus PictUnpackRows(RowTransfer* transfer, PictPictureDesc* picture,
+                          const PictRowFormat& format) {
   transfer->rows = 0;
   transfer->consumed = 0;
   transfer->produced = 0;
-  if (picture->packed == 0) {
-    PlainRows(transfer, *picture);
-    return PictStatus::kSuccess;
-  }
   const uint8_t* source = transfer->source;
   const uint32_t length = transfer->sourceLength;
-  const uint32_t rowLength = PictOutputRowBytes(*picture);
-  // The count width follows the stored row (three planes for 32-bit rows,
-  // alpha or not), as the writers that use the 1-byte form count it.
-  const bool twoByteCounts = picture->storedRowBytes > kPictOneByteCountLimit;
-  const uint32_t alphaBytes = AlphaFirst(*picture) ? static_cast<uint32_t>(picture->width) : 0;
+  const uint32_t rowLength = format.outBytes;
   uint32_t p = 0;
   uint32_t produced = 0;
   uint32_t rows = 0;
-  for (;;) {
-    if (BandComplete(*picture)) {
-      if (picture->bandRows == picture->height) break;  // the one band is done
-      const uint32_t skipped = PictSkipBandHeader(source + p, length - p, picture);
-      if (skipped == 0) break;
-      p += skipped;
-      continue;
-    }
-    if (transfer->destinationCapacity - produced < rowLength) break;
-    if (length - p < 1) break;
-    // Common writers give rows of more than 200 bytes a 2-byte count even
-    // where a 1-byte count is due; its high byte, 0, cannot be a 1-byte
-    // count of a row that has bytes.
-    uint32_t countBytes = twoByteCounts || source[p] == 0 ? 2 : 1;
-    if (length - p < countBytes) break;
-    const uint32_t count = countBytes == 2 ? ReadBE16(source + p) : source[p];
-    if (length - p - countBytes < count) break;
-
-    const uint8_t* in = source + p + countBytes;
-    uint8_t* row = transfer->destination + produced;
-    uint8_t* out = row;
-    if (sixteenBitPixels != 0) {
-      UnpackBitsPixels16(&in, in + count, &out, picture->storedRowBytes / 2);
-    } else {
-      UnpackBitsBytes(&in, in + count, &out, picture->storedRowBytes, alphaBytes);
-    }
-    // A damaged row keeps what its packets gave and is black after that.
-    const auto made = static_cast<uint32_t>(out - row);
-    if (made < rowLength) std::memset(out, 0, rowLength - made);
-
-    p += countBytes + count;
+  while (!BandComplete(*picture) && transfer->destinationCapacity - produced >= rowLength) {
+    const uint32_t used =
+        PictUnpackRow(format, source + p, length - p, transfer->destination + produced);
+    if (used == 0) break;
+    p += used;
     produced += rowLength;
     ++rows;
     ++picture->bandRowsDone;

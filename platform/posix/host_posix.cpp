@@ -176,3 +176,9 @@ bool HostTakeMessage(HostMessage* message) {
   o.messages.pop_front();
   return true;
 }
+
+uint32_t HostReadReport() {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  return o.readReport;
+}

@@ -56,6 +56,7 @@ struct Objects {
   int32_t allocationsLeft = -1;  // below 0: no allocation is made to fail
   uint64_t liveBytes = 0;        // in movable blocks
   uint64_t peakBytes = 0;        // the most liveBytes has been since the last reset
+  uint32_t readReport = 0;       // the plug-in's last reading entry's report
 };
 
 // Fresh bytes of a block get this pattern rather than zeros, so that code

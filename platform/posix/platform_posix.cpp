@@ -153,6 +153,10 @@ int32_t PlatFileRewind(PlatFile file) {
   return lseek(file, 0, SEEK_SET) == 0 ? 0 : kPlatFileError;
 }
 
+bool PlatFileSkip(PlatFile file, uint32_t count) {
+  return file >= 0 && lseek(file, static_cast<off_t>(count), SEEK_CUR) >= 0;
+}
+
 int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count) {
   return ReadFd(file, buffer, count);
 }
@@ -196,6 +200,13 @@ bool PlatSeekFromStart(PlatHandle file, int32_t offset) {
   int fd = KernelFileDescriptor(o, file);
   if (fd < 0 || offset < 0) return false;
   return lseek(fd, offset, SEEK_SET) == offset;
+}
+
+bool PlatSkipHandle(PlatHandle file, uint32_t count) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  int fd = KernelFileDescriptor(o, file);
+  return fd >= 0 && lseek(fd, static_cast<off_t>(count), SEEK_CUR) >= 0;
 }
 
 int32_t PlatReadHandle(PlatHandle file, void* buffer, uint32_t count) {
@@ -308,4 +319,10 @@ bool PlatPostMessage(PlatWindow window, uint32_t message, uintptr_t wParam, intp
 void PlatSetRect(PlatRect* rect, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (rect == nullptr) return;
   *rect = PlatRect{left, top, right, bottom};
+}
+
+void PlatSetReadReport(uint32_t report) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  o.readReport = report;
 }

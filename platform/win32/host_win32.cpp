@@ -111,3 +111,8 @@ bool HostTakeMessage(HostMessage* out) {
     *out = HostMessage{message.hwnd, message.message, message.wParam, message.lParam};
   return true;
 }
+
+uint32_t HostReadReport() {
+  const DWORD code = GetLastError();
+  return (code & 0xFF000000u) == 0x20000000u ? static_cast<uint32_t>(code & 0x00FFFFFFu) : 0;
+}

@@ -49,6 +49,18 @@ int32_t PlatFileRewind(PlatFile file) {
   return _llseek(file, 0, 0) == 0 ? 0 : kPlatFileError;
 }
 
+// _llseek takes a signed 32-bit distance: larger skips go in pieces.
+bool PlatFileSkip(PlatFile file, uint32_t count) {
+  if (file == kPlatNoFile) return false;
+  constexpr uint32_t kPiece = 0x40000000;
+  while (count != 0) {
+    const uint32_t step = count < kPiece ? count : kPiece;
+    if (_llseek(file, static_cast<LONG>(step), 1) == HFILE_ERROR) return false;
+    count -= step;
+  }
+  return true;
+}
+
 int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count) {
   if (file == kPlatNoFile || buffer == nullptr) return kPlatFileError;
   UINT n = _lread(file, buffer, ClampCount(count));
@@ -74,6 +86,12 @@ int32_t PlatCloseHandle(PlatHandle handle) {
 
 bool PlatSeekFromStart(PlatHandle file, int32_t offset) {
   return SetFilePointer(file, offset, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+}
+
+bool PlatSkipHandle(PlatHandle file, uint32_t count) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(count);
+  return SetFilePointerEx(file, distance, nullptr, FILE_CURRENT) != 0;
 }
 
 int32_t PlatReadHandle(PlatHandle file, void* buffer, uint32_t count) {
@@ -154,4 +172,10 @@ void PlatSetRect(PlatRect* rect, int32_t left, int32_t top, int32_t right, int32
   RECT r;
   SetRect(&r, left, top, right, bottom);
   *rect = PlatRect{r.left, r.top, r.right, r.bottom};
+}
+
+// The report travels as the thread's last error code, marked as one of an
+// application's own (bit 29) so that no system code is taken for it.
+void PlatSetReadReport(uint32_t report) {
+  SetLastError(0x20000000u | (report & 0x00FFFFFFu));
 }

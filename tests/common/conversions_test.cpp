@@ -41,7 +41,6 @@ TEST(Conversions, InPlaceTwoRowsBothOrders) {
       {"to triples, order 0", false, 0, &kPlanar, &kInterleaved},
       {"to triples, reversed", false, 8, &kPlanar, &kInterleavedReversed},
   };
-  sixteenBitPixels = 0;
   for (const auto& c : cases) {
     Bytes rows = TwoRows(*c.input);
     const int done =
@@ -53,7 +52,6 @@ TEST(Conversions, InPlaceTwoRowsBothOrders) {
 }
 
 TEST(Conversions, SeparateDestinationKeepsRowTail) {
-  sixteenBitPixels = 0;
   Bytes out(14, 0x55);
   ASSERT_EQ(InterleavedToPlanar(kInterleaved.data(), out.data(), nullptr, 4, 14, 1, 0), 1);
   Bytes expected = kPlanar;
@@ -65,18 +63,13 @@ TEST(Conversions, SeparateDestinationKeepsRowTail) {
   EXPECT_EQ(rows, kInterleaved);
 }
 
-TEST(Conversions, SixteenBitModeSwapsOuterBytesWhateverTheOrder) {
-  sixteenBitPixels = 1;
-  for (uint32_t order : {0u, 8u}) {
-    Bytes row(kInterleaved.begin(), kInterleaved.begin() + 12);
-    EXPECT_EQ(PlanarToInterleaved(row.data(), row.data(), nullptr, 4, 8, 1, order), 1);
-    EXPECT_EQ(row, Bytes(kInterleavedReversed.begin(), kInterleavedReversed.begin() + 12));
-  }
-  sixteenBitPixels = 0;
+TEST(Conversions, SwapTripleEndsReversesEachTriple) {
+  Bytes row(kInterleaved.begin(), kInterleaved.begin() + 12);
+  SwapTripleEnds(row.data(), 4);
+  EXPECT_EQ(row, Bytes(kInterleavedReversed.begin(), kInterleavedReversed.begin() + 12));
 }
 
 TEST(Conversions, WorkAreaLimitWithoutScratch) {
-  sixteenBitPixels = 0;
   Bytes big(769 * 2, 7);
   EXPECT_EQ(InterleavedToPlanar(big.data(), big.data(), nullptr, 256, 768, 1, 0), 1);
   Bytes before = big;
@@ -88,7 +81,6 @@ TEST(Conversions, WorkAreaLimitWithoutScratch) {
 }
 
 TEST(Conversions, RefusedArguments) {
-  sixteenBitPixels = 0;
   Bytes row = kInterleaved;
   uint8_t* p = row.data();
   // A null address, a zero count, step or rows, or a step below 3 bytes per pixel.
@@ -124,19 +116,17 @@ TEST(Conversions, InvertBytesWordsThenTail) {
   EXPECT_EQ(InvertBytes(nullptr, 0), 1);
 }
 
-// 16-bit mode on rows of every width from 1 to 70 pixels: bytes 0 and 2 of
+// Widened 16-bit rows of every width from 1 to 70 pixels: bytes 0 and 2 of
 // each pixel are exchanged, and nothing after the row's pixels is touched.
-TEST(Conversions, SixteenBitModeEveryRowWidth) {
-  sixteenBitPixels = 1;
+TEST(Conversions, SwapTripleEndsEveryRowWidth) {
   for (uint32_t count = 1; count <= 70; ++count) {
     Bytes row(3 * count + 5);
     for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 89 + count);
     Bytes expected = row;
     for (uint32_t j = 0; j < count; ++j) std::swap(expected[3 * j], expected[3 * j + 2]);
-    ASSERT_EQ(PlanarToInterleaved(row.data(), row.data(), nullptr, count, 3 * count, 1, 0), 1);
+    SwapTripleEnds(row.data(), count);
     EXPECT_EQ(row, expected) << count << " pixels";
   }
-  sixteenBitPixels = 0;
 }
 
 // Rows of every width from 1 to 70 pixels, which covers the conversions'
@@ -144,7 +134,6 @@ TEST(Conversions, SixteenBitModeEveryRowWidth) {
 // the byte-by-byte definition says, in place and into a separate row, in
 // both orders, and no byte past 3 x count of a row is written.
 TEST(Conversions, EveryRowWidthMatchesTheDefinition) {
-  sixteenBitPixels = 0;
   for (uint32_t count = 1; count <= 70; ++count) {
     const uint32_t step = 3 * count + 5;
     Bytes rows(2 * step);

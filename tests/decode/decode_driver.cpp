@@ -22,6 +22,7 @@ DecodeResult DecodePicture(const std::vector<uint8_t>& file, const DecodeOptions
   result.openStatus = PictDecodeOpen(&block);
   result.block = block;
   result.palette = palette;
+  result.reason = PictDecodeReason(&block);
   if (result.openStatus != PictStatus::kSuccess) return result;
   result.headerLength = DecodeState(&block)->headerLength;
 
@@ -44,6 +45,7 @@ DecodeResult DecodePicture(const std::vector<uint8_t>& file, const DecodeOptions
     const PictStatus status = PictDecodeRows(&block);
     if (status != PictStatus::kSuccess) {
       result.rowsStatus = status;
+      result.reason = PictDecodeReason(&block);
       break;
     }
     result.rowCounts.push_back(block.rowCount);
@@ -85,6 +87,10 @@ RgbImage RowsAsImage(const DecodeResult& result) {
     }
   }
   return image;
+}
+
+std::string ReasonText(const DecodeResult& result) {
+  return to_string(result.reason);
 }
 
 std::string StatusText(PictStatus status) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pict/common/image_decoder.h"
+#include "pict/common/reason.h"
 #include "pict/common/status.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/memory_io.h"
@@ -22,6 +23,7 @@ struct DecodeOptions {
 struct DecodeResult {
   PictStatus openStatus = PictStatus::kSuccess;
   PictStatus rowsStatus = PictStatus::kSuccess;  // first failing call, if any
+  PictReason reason = PictReason::kNone;         // the decoder's, after the failing call
   PictCodecBlock block{};                        // as the open left it
   uint32_t headerLength = 0;
   std::vector<uint8_t> palette;     // as the open left it
@@ -37,6 +39,9 @@ DecodeResult DecodePicture(const std::vector<uint8_t>& file, const DecodeOptions
 // The delivered rows as RGB: direct rows taken blue, green, red; indexed and
 // bilevel rows looked up in the palette the open delivered (flags 0).
 RgbImage RowsAsImage(const DecodeResult& result);
+
+// The decoder's reason in words, for failure messages.
+std::string ReasonText(const DecodeResult& result);
 
 // A status for failure messages: its code and its name, "0x0005 (bad or
 // truncated picture data)".

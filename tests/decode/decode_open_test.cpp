@@ -125,6 +125,7 @@ TEST(DecodeOpen, IndexedPalette) {
 TEST(DecodeOpen, BilevelPalette) {
   PictureBuilder bitmap;
   bitmap.Header(72, 0, 0, 4, 16).Word(0x0090).Word(2).Rect(0, 0, 4, 16).SourceDestMode(4, 16);
+  bitmap.Append(Bytes(8, 0)).End();
   for (const uint16_t flags : {uint16_t{0}, uint16_t{1}}) {
     Opened o;
     Prepare(o, bitmap.bytes, flags);
@@ -141,6 +142,10 @@ TEST(DecodeOpen, DirectPictures) {
   PictureBuilder sixteen;
   sixteen.Header(72, 0, 0, 2, 300).Word(0x009A).Long(0).Word(0x8000 | 640);
   sixteen.PixMap(2, 300, 16, 16, 3, 5).SourceDestMode(2, 300);
+  for (int row = 0; row < 2; ++row) {
+    sixteen.PackedRow(PackBits16(std::vector<uint16_t>(320, 0x7C00)), true);
+  }
+  sixteen.End();
   Opened o;
   Prepare(o, sixteen.bytes);
   ASSERT_EQ(PictDecodeOpen(&o.block()), PictStatus::kSuccess);

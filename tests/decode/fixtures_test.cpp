@@ -33,6 +33,7 @@ TEST(Fixtures, EveryPictureMatchesItsReference) {
   const std::vector<std::string> names = FixturePictures();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
+    if (FixtureRefusal(name) != PictReason::kNone) continue;  // checked below
     const std::vector<uint8_t> file = ReadFileBytes(FixturePath(name));
     RgbImage want;
     ASSERT_TRUE(ReadReference(name, want)) << name;
@@ -41,7 +42,7 @@ TEST(Fixtures, EveryPictureMatchesItsReference) {
       DecodeOptions options = mode.options;
       options.imageDecoder = SystemDecoders();
       const DecodeResult result = DecodePicture(file, options);
-      ASSERT_EQ(result.openStatus, PictStatus::kSuccess) << StatusText(result.openStatus);
+      ASSERT_EQ(result.openStatus, PictStatus::kSuccess) << StatusText(result.openStatus) << ": " << ReasonText(result);
       ASSERT_EQ(result.rowsStatus, PictStatus::kSuccess) << StatusText(result.rowsStatus);
       EXPECT_TRUE(CloseImage(RowsAsImage(result), want, FixtureTolerance(name)));
     }
@@ -61,6 +62,22 @@ TEST(Fixtures, QuickTimeJpegWithoutDecoderIsRefused) {
     const DecodeResult result =
         DecodePicture(ReadFileBytes(FixturePath("im-jpeg-37x23.pct")), DecodeOptions{chunk});
     EXPECT_EQ(result.openStatus, PictStatus::kDataFailure) << StatusText(result.openStatus);
+    EXPECT_EQ(result.reason, PictReason::kQuickTimeJpeg) << ReasonText(result);
+  }
+}
+
+// Refused with the reason: maps that must be drawn into the frame. Never a
+// partial picture delivered as the whole.
+TEST(Fixtures, RefusedPicturesSayWhy) {
+  for (const std::string& name : FixturePictures()) {
+    const PictReason want = FixtureRefusal(name);
+    if (want == PictReason::kNone) continue;
+    for (const uint32_t chunk : {0u, 1u, 7u}) {
+      SCOPED_TRACE(name + ", reads of " + std::to_string(chunk));
+      const DecodeResult result = DecodePicture(ReadFileBytes(FixturePath(name)), {chunk});
+      EXPECT_EQ(result.openStatus, PictStatus::kDataFailure) << StatusText(result.openStatus);
+      EXPECT_EQ(result.reason, want) << ReasonText(result);
+    }
   }
 }
 

@@ -241,14 +241,16 @@ TEST(HeaderParse, ResolutionKeepsTheWholeDotsInTheLowHalf) {
   EXPECT_EQ(parsed.picture.vRes & 0xFFFF, 150);
 }
 
-TEST(HeaderParse, BandedPictureTakesItsHeightFromTheHeaderOpcode) {
+// The header walk describes the first band; the open's survey of the whole
+// picture then gives the stack's height.
+TEST(HeaderParse, BandedPictureDescribesItsFirstBand) {
   PictureBuilder picture;
   picture.Header(72, 0, 0, 23, 37);
   picture.Word(0x009A).Long(0).Word(0x8000 | 148).PixMap(8, 37, 16, 32, 3, 8);
   picture.SourceDestMode(8, 37);
   const Parsed parsed = Parse(picture.bytes);
   ASSERT_EQ(parsed.status, PictStatus::kSuccess);
-  EXPECT_EQ(parsed.picture.height, 23);
+  EXPECT_EQ(parsed.picture.height, 8);
   EXPECT_EQ(parsed.picture.bandRows, 8);
 }
 

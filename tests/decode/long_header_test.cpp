@@ -93,7 +93,8 @@ TEST(LongHeader, PixelDataAfterAnyNumberOfBuffers) {
       SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(mode.maxChunk) +
                    ", rows of " + std::to_string(mode.rowBufferLimit));
       const DecodeResult result = DecodePicture(file, mode);
-      ASSERT_EQ(result.openStatus, PictStatus::kSuccess) << StatusText(result.openStatus);
+      ASSERT_EQ(result.openStatus, PictStatus::kSuccess)
+          << StatusText(result.openStatus) << ": " << ReasonText(result);
       EXPECT_EQ(result.headerLength, c.pixelsAt);
       ASSERT_EQ(result.rowsStatus, PictStatus::kSuccess) << StatusText(result.rowsStatus);
       EXPECT_TRUE(SameImage(RowsAsImage(result), want));

@@ -53,7 +53,8 @@ TEST(RoundTrip, EncoderOutputDecodesToTheSameRows) {
     const Bytes file = EncodePicture(spec, palette, rows);
     ASSERT_FALSE(file.empty()) << "encoding failed";
     const DecodeResult result = DecodePicture(file);
-    ASSERT_EQ(result.openStatus, PictStatus::kSuccess) << StatusText(result.openStatus);
+    ASSERT_EQ(result.openStatus, PictStatus::kSuccess)
+        << StatusText(result.openStatus) << ": " << ReasonText(result);
     ASSERT_EQ(result.rowsStatus, PictStatus::kSuccess) << StatusText(result.rowsStatus);
     EXPECT_EQ(result.block.width, c.width);
     EXPECT_EQ(result.block.height, c.height);

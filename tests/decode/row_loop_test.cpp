@@ -121,7 +121,7 @@ TEST(RowLoop, CallsOutOfOrderAreRefused) {
        PictStatus::kDataFailure},
       {"opened, not begun", good, true, false, false, PictStatus::kSuccess,
        PictStatus::kMissingArgument},
-      {"rows failed", cut, true, true, true, PictStatus::kDataFailure, PictStatus::kDataFailure},
+      {"rows failed", good, true, true, true, PictStatus::kDataFailure, PictStatus::kDataFailure},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,6 +147,8 @@ TEST(RowLoop, CallsOutOfOrderAreRefused) {
     b.rowBytes = 24;
     b.colourClass = kPictClassDirect;
     reader.position = 0;
+    // The file is cut after the open: the rows run into its end.
+    if (c.readAll) reader.length = static_cast<uint32_t>(cut.size());
     if (c.begin) {
       ASSERT_EQ(PictDecodeBegin(&b), PictStatus::kSuccess);
       PictStatus status = PictStatus::kSuccess;
@@ -296,8 +298,10 @@ TEST(RowLoop, DirectRowLayoutFollowsTheFlags) {
   }
 }
 
-// Cut anywhere in the pixel data, a picture ends its pass with 5 after a
-// bounded number of calls; whole rows before the cut are delivered.
+// Cut anywhere in the pixel data, a picture is refused at the open, which
+// walks it all. Cut after the open (the file changed since), the pass ends
+// with 5 after a bounded number of calls; whole rows before the cut are
+// delivered.
 TEST(RowLoop, TruncatedPixelData) {
   const Bytes full = Direct32Picture(37, 6);
   const Bytes indexed = Indexed8Picture(37, 6);
@@ -306,16 +310,25 @@ TEST(RowLoop, TruncatedPixelData) {
     const uint32_t end = static_cast<uint32_t>(file->size()) - 2;  // before 00 FF
     for (uint32_t cut = start; cut <= end; ++cut) {
       SCOPED_TRACE(cut);
+      const Bytes shorter(file->begin(), file->begin() + cut);
+      const DecodeResult opened = DecodePicture(shorter);
+      EXPECT_EQ(opened.openStatus, PictStatus::kDataFailure);
+      EXPECT_EQ(opened.reason, PictReason::kTruncated);
       for (const uint32_t rowsInBuffer : {1u, 4u}) {
         Session s;
-        Begin(s, Bytes(file->begin(), file->begin() + cut), rowsInBuffer);
+        Begin(s, *file, rowsInBuffer);
+        s.reader.length = cut;
         uint32_t rows = 0;
         int calls = 0;
-        while (PictDecodeRows(&s.block()) == PictStatus::kSuccess) {
+        PictStatus status = PictStatus::kSuccess;
+        while ((status = PictDecodeRows(&s.block())) == PictStatus::kSuccess) {
           rows += s.block().rowCount;
           ASSERT_LT(++calls, 7);
         }
         EXPECT_EQ(rows == 6, cut == end) << "rows " << rows;
+        if (rows < 6) {
+          EXPECT_EQ(PictDecodeReason(&s.block()), PictReason::kTruncated);
+        }
       }
     }
   }

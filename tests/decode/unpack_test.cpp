@@ -27,8 +27,25 @@ PictPictureDesc Picture(uint32_t storedRowBytes, int32_t height, int32_t bandRow
   return picture;
 }
 
+// The row format the open gives such a picture: from a record of the map
+// the description stands for.
+PictRowFormat FormatOf(const PictPictureDesc& picture, bool sixteen) {
+  PictPixelOpcode record{};
+  record.pixelMap = true;
+  record.packedOpcode = picture.packed != 0;
+  record.direct = picture.colourClass == kPictClassDirect;
+  record.componentCount = picture.componentCount;
+  record.pixelSize = record.direct ? (sixteen ? 16 : 32) : 8;
+  record.pixelType = record.direct ? 16 : 0;
+  record.packType = record.direct ? (sixteen ? 3 : 4) : 0;
+  record.rowBytes = static_cast<uint16_t>(record.direct && !sixteen ? picture.storedRowBytes * 4 / 3
+                                                                    : picture.storedRowBytes);
+  return PictRowFormatOf(record, static_cast<uint32_t>(picture.width), picture.storedRowBytes,
+                         sixteen, true);
+}
+
 Unpacked Unpack(const Bytes& input, uint32_t sourceLength, uint32_t capacity,
-                PictPictureDesc picture) {
+                PictPictureDesc picture, bool sixteen = false) {
   Unpacked u{};
   u.picture = picture;
   u.out.assign(capacity + kSentinel, 0xEE);
@@ -36,7 +53,8 @@ Unpacked Unpack(const Bytes& input, uint32_t sourceLength, uint32_t capacity,
   u.transfer.sourceLength = sourceLength;
   u.transfer.destination = u.out.data();
   u.transfer.destinationCapacity = capacity;
-  EXPECT_EQ(PictUnpackRows(&u.transfer, &u.picture), PictStatus::kSuccess);
+  EXPECT_EQ(PictUnpackRows(&u.transfer, &u.picture, FormatOf(picture, sixteen)),
+            PictStatus::kSuccess);
   for (uint32_t i = capacity; i < u.out.size(); ++i) {
     EXPECT_EQ(u.out[i], 0xEE) << "written past the capacity at " << i;
   }
@@ -167,7 +185,6 @@ TEST(Unpack, ZeroCountByteStartsATwoByteCount) {
 }
 
 TEST(Unpack, SixteenBitPixels) {
-  sixteenBitPixels = 1;
   const std::vector<uint16_t> pixels = {0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x8000,
                                         0x4210, 0x0001, 0x0020, 0x0400, 0xFFFF};
   PictureBuilder rows;
@@ -177,18 +194,17 @@ TEST(Unpack, SixteenBitPixels) {
   picture.colourClass = kPictClassDirect;
   picture.width = 10;
   // One widened row of room: one row a call.
-  const Unpacked one = Unpack(rows.bytes, rows.size(), 30, picture);
+  const Unpacked one = Unpack(rows.bytes, rows.size(), 30, picture, true);
   EXPECT_EQ(one.transfer.rows, 1u);
   EXPECT_EQ(one.transfer.produced, 30u);
   const Bytes want = {0xF8, 0,    0,    0, 0xF8, 0, 0, 0, 0xF8, 0xF8, 0xF8, 0xF8, 0,    0,    0,
                       0x80, 0x80, 0x80, 0, 0,    8, 0, 8, 0,    8,    0,    0,    0xF8, 0xF8, 0xF8};
   EXPECT_EQ(Bytes(one.out.begin(), one.out.begin() + 30), want);
   // A run of 4 pixels in a row of 10: the rest black.
-  const Unpacked both = Unpack(rows.bytes, rows.size(), 60, picture);
+  const Unpacked both = Unpack(rows.bytes, rows.size(), 60, picture, true);
   ASSERT_EQ(both.transfer.rows, 2u);
   EXPECT_EQ(both.out[30 + 9], 0xF8);
   EXPECT_EQ(both.out[30 + 12], 0);
-  sixteenBitPixels = 0;
 }
 
 TEST(Unpack, AlphaPlaneIsDropped) {
@@ -214,62 +230,9 @@ TEST(Unpack, PlainRows) {
   EXPECT_EQ(u.transfer.rows, 9u);
   EXPECT_EQ(u.transfer.consumed, 90u);
   EXPECT_EQ(u.transfer.produced, 90u);
-  EXPECT_EQ(u.picture.bandRowsDone, 0u);
+  EXPECT_EQ(u.picture.bandRowsDone, 9u);
   u = Unpack(input, 95, 33, picture);
   EXPECT_EQ(u.transfer.rows, 3u);
-}
-
-Bytes BandHeader(int top, int bottom, bool pad) {
-  PictureBuilder header;
-  header.bytes.clear();
-  if (pad) header.bytes.push_back(0);
-  header.Word(0x009A).Long(0xFF).Word(0x8000 | 40).PixMap(0, 10, 16, 32, 3, 8);
-  for (int i = 0; i < 4; ++i) header.bytes[(pad ? 1 : 0) + 8 + i] = 0;
-  header.bytes[(pad ? 1 : 0) + 9] = static_cast<uint8_t>(top);
-  header.bytes[(pad ? 1 : 0) + 13] = static_cast<uint8_t>(bottom);
-  return header.SourceDestMode(bottom - top, 10).bytes;
-}
-
-TEST(Unpack, BandHeaders) {
-  const Bytes rows = FiveRows();
-  const struct {
-    const char* name;
-    bool pad;
-    uint32_t bandRowsDone;
-    uint32_t cutFromHeader;  // header bytes left out of sourceLength
-    uint16_t opcode;
-    uint32_t wantSkipped;
-  } cases[] = {
-      {"next band", false, 2, 0, 0x009A, 70},
-      {"next band after a pad byte", true, 2, 0, 0x009A, 71},
-      {"band not complete", false, 1, 0, 0x009A, 0},
-      {"header not all there", false, 2, 70 + 36 - 69, 0x009A, 0},
-      {"pad and header not all there", true, 2, 71 + 36 - 70, 0x009A, 0},
-      {"not a band header", false, 2, 0, 0x0098, 0},
-  };
-  for (const auto& c : cases) {
-    Bytes input = BandHeader(2, 5, c.pad);
-    input[c.pad ? 2 : 1] = static_cast<uint8_t>(c.opcode);
-    input.insert(input.end(), rows.begin(), rows.begin() + 36);
-    PictPictureDesc picture = Picture(10, 5, 2);
-    picture.bandRowsDone = c.bandRowsDone;
-    const uint32_t length = static_cast<uint32_t>(input.size()) - c.cutFromHeader;
-    EXPECT_EQ(PictSkipBandHeader(input.data(), length, &picture), c.wantSkipped) << c.name;
-    if (c.wantSkipped != 0) {
-      EXPECT_EQ(picture.bandRows, 3) << c.name;
-      EXPECT_EQ(picture.bandRowsDone, 0u) << c.name;
-    }
-    // The unpacker skips the header itself and makes the band's rows; a
-    // complete band without a whole header after it ends the run. (An
-    // incomplete band reads on as rows, checked above.)
-    if (c.bandRowsDone != 2) continue;
-    picture = Picture(10, 5, 2);
-    picture.bandRowsDone = c.bandRowsDone;
-    const Unpacked u = Unpack(input, length, 1000, picture);
-    const uint32_t wantRows = c.wantSkipped != 0 ? 3 : 0;
-    EXPECT_EQ(u.transfer.rows, wantRows) << c.name;
-    EXPECT_EQ(u.transfer.consumed, c.wantSkipped + 12 * wantRows) << c.name;
-  }
 }
 
 TEST(Unpack, UnpackBitsMovesBothPositions) {

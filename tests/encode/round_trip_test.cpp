@@ -36,7 +36,8 @@ void ExpectRoundTrip(const TestPicture& p, const std::string& name) {
   const std::vector<uint8_t> file = EncodePicture(p.spec, p.palette, p.rows);
   ASSERT_FALSE(file.empty()) << "encoding failed";
   const DecodeResult decoded = DecodePicture(file);
-  ASSERT_EQ(decoded.openStatus, PictStatus::kSuccess) << StatusText(decoded.openStatus);
+  ASSERT_EQ(decoded.openStatus, PictStatus::kSuccess)
+      << StatusText(decoded.openStatus) << ": " << ReasonText(decoded);
   ASSERT_EQ(decoded.rowsStatus, PictStatus::kSuccess) << StatusText(decoded.rowsStatus);
   EXPECT_EQ(decoded.headerLength, HeaderLength(p.spec));
   EXPECT_EQ(decoded.block.xRes, p.spec.xRes);

@@ -10,8 +10,24 @@
 
 namespace {
 
+// The error tests check that the others are refused.
+bool Readable(const std::string& name) {
+  return FixtureRefusal(name) == PictReason::kNone;
+}
+
+std::vector<std::string> ReadableFixtures() {
+  std::vector<std::string> names;
+  for (const std::string& name : FixturePictures()) {
+    if (Readable(name)) names.push_back(name);
+  }
+  return names;
+}
+
+// What pctconv decode -o makes of a fixture: its file name, as a BMP.
 std::string BmpName(const std::string& pictureName) {
-  return pictureName.substr(0, pictureName.rfind('.')) + ".bmp";
+  const size_t slash = pictureName.rfind('/');
+  const std::string file = slash == std::string::npos ? pictureName : pictureName.substr(slash + 1);
+  return file.substr(0, file.rfind('.')) + ".bmp";
 }
 
 // Every fixture by every storage form, all in one run per form: each BMP is
@@ -110,16 +126,42 @@ TEST(PctconvInfo, OneLinePerPicture) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             FixturePath("syn-bits90-37x23.pct") +
-                ": type=bilevel width=37 height=23 bits=1 resolution=72x72 stride=8 palette=2\n" +
+                ": type=bilevel width=37 height=23 bits=1 resolution=72x72 stride=8 palette=2 "
+                "container=preamble\n" +
                 FixturePath("syn-pix2-37x23.pct") +
                 ": type=indexed-4 width=37 height=23 bits=4 resolution=72x72 stride=20 "
-                "palette=16\n" +
+                "palette=16 container=preamble\n" +
                 FixturePath("im-i8-37x23.pct") +
                 ": type=indexed-8 width=37 height=23 bits=8 resolution=0x0 stride=40 "
-                "palette=256\n" +
+                "palette=256 container=preamble\n" +
                 FixturePath("im-d32-320x240.pct") +
                 ": type=direct-24 width=320 height=240 bits=24 resolution=0x0 stride=960 "
-                "palette=0\n");
+                "palette=0 container=preamble\n");
+}
+
+// Where the picture was found: after the preamble, at offset 0, in the data
+// fork of a MacBinary or AppleSingle file; the same in JSON.
+TEST(PctconvInfo, SaysWhereThePictureWasFound) {
+  const struct {
+    const char* fixture;
+    const char* container;
+  } cases[] = {
+      {"legacy/textpre-i8-27x19.pct", "preamble"},    {"legacy/nopre-d32-35x21.pct", "none"},
+      {"legacy/v1nopre-bits90-44x16.pct", "none"},    {"legacy/mb-d32-37x23.pct", "macbinary"},
+      {"legacy/as-bits98-100x20.pct", "applesingle"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const ProgramRun line = RunPctconv({"info", FixturePath(c.fixture)});
+    ASSERT_EQ(line.status, 0) << line.err;
+    EXPECT_NE(line.out.find(std::string(" container=") + c.container + "\n"), std::string::npos)
+        << line.out;
+    const ProgramRun json = RunPctconv({"info", "--json", FixturePath(c.fixture)});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find(std::string("\"container\": \"") + c.container + "\"}"),
+              std::string::npos)
+        << json.out;
+  }
 }
 
 TEST(PctconvInfo, JsonArrayWithTheFailuresMarked) {
@@ -141,10 +183,11 @@ TEST(PctconvInfo, JsonArrayWithTheFailuresMarked) {
   EXPECT_EQ(run.out, "[\n  {\"file\": \"" + FixturePath("gm-d32-5x3.pct") +
                          "\", \"type\": \"direct-24\", \"typeCode\": 1, \"width\": 5, "
                          "\"height\": 3, \"bitsPerPixel\": 24, \"xResolution\": 72, "
-                         "\"yResolution\": 72, \"rowStride\": 16, \"paletteSize\": 0},\n"
+                         "\"yResolution\": 72, \"rowStride\": 16, \"paletteSize\": 0, "
+                         "\"container\": \"preamble\"},\n"
                          "  {\"file\": \"" +
-                         escaped + "\", \"error\": \"not a PICT version-2 picture\"}\n]\n");
-  EXPECT_EQ(run.err, "pctconv: " + text + ": not a PICT version-2 picture\n");
+                         escaped + "\", \"error\": \"not a PICT picture\"}\n]\n");
+  EXPECT_EQ(run.err, "pctconv: " + text + ": not a PICT picture\n");
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ std::vector<uint8_t> Fixture(const char* name) {
   return ReadFileBytes(FixturePath(name));
 }
 
-// The start of a version-1 picture: preamble, size, frame, then 0x11 0x01.
+// The start of a version-1 picture, cut in its clip region: preamble, size,
+// frame, then 0x11 0x01.
 std::vector<uint8_t> VersionOnePicture() {
   const uint8_t start[] = {0x11, 0x01, 0x01, 0x00, 0x0A, 0x00, 0x00, 0xFF};
   std::vector<uint8_t> bytes(522 + sizeof start, 0);
@@ -40,21 +41,24 @@ std::vector<uint8_t> RlePicture() {
 TEST(PctconvErrors, BadInputsGetOneLineAndNoOutput) {
   const std::vector<uint8_t> big = Fixture("im-d32-320x240.pct");
   const InputCase cases[] = {
-      {"text file", "decode", nullptr, std::vector<uint8_t>(700, 'a'),
-       "not a PICT version-2 picture"},
-      {"empty file", "decode", nullptr, {}, "not a PICT version-2 picture (only 0 bytes)"},
-      {"version 1", "decode", nullptr, VersionOnePicture(),
-       "a PICT version-1 picture: only version 2 is read"},
+      {"text file", "decode", nullptr, std::vector<uint8_t>(700, 'a'), "not a PICT picture"},
+      {"empty file", "decode", nullptr, {}, "not a PICT picture"},
+      {"version 1 cut short", "decode", nullptr, VersionOnePicture(),
+       "truncated: the file ends before the picture does"},
       {"cut in the header", "decode", nullptr, Cut(Fixture("im-i8-200x4.pct"), 1200),
-       "truncated: the picture ends before its pixel data"},
+       "truncated: the file ends before the picture does"},
       {"cut in the rows", "decode", nullptr, Cut(big, big.size() / 2),
-       "truncated: the pixel data ends early"},
+       "truncated: the file ends before the picture does"},
       {"cut in the rows, by memory", "decode", "memory", Cut(big, big.size() / 2),
-       "truncated: the pixel data ends early"},
+       "truncated: the file ends before the picture does"},
       {"cut in the rows, by portions", "decode", "portions", Cut(big, big.size() / 2),
-       "truncated: the pixel data ends early"},
+       "truncated: the file ends before the picture does"},
       {"QuickTime image in a codec we do not read", "decode", nullptr, RlePicture(),
-       "unsupported or damaged picture: no bitmap or pixel map the plug-in can read"},
+       "QuickTime-compressed picture in a codec other than JPEG, PNG or raw: not supported"},
+      {"maps placed in a larger frame", "decode", nullptr, Fixture("legacy/place-d32-24x16.pct"),
+       "pixel map placed in a larger frame or drawn in part: not supported"},
+      {"bands out of order", "decode", "portions", Fixture("legacy/bandsup-bits-66x26.pct"),
+       "pixel maps that do not stack into one picture"},
   };
   ExpectEachFailsAlone(cases);
 }
@@ -111,7 +115,7 @@ TEST(PctconvErrors, OneFailureDoesNotStopTheRest) {
        FixturePath("syn-pix4-37x23.pct"), FixturePath("gm-d32-5x3.pct")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "pctconv: " + in / "broken.pct" +
-                         ": not a PICT version-2 picture (only 10 bytes)\n"
+                         ": not a PICT picture\n"
                          "pctconv: " +
                          FixturePath("gm-d32-5x3.pct") + ": skipped: its output " + folder +
                          "/gm-d32-5x3.bmp" + " is an earlier input's\n" +

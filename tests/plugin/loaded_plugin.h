@@ -14,3 +14,8 @@ void* LoadPlugin();
 // any is missing.
 bool BindReadEntries(void* library, ReadEntries& entries);
 bool BindSaveEntries(void* library, SaveEntries& entries);
+
+// A fixture the plug-in refuses (see FixtureRefusal).
+inline bool Undecodable(const std::string& fixtureName) {
+  return FixtureRefusal(fixtureName) != PictReason::kNone;
+}

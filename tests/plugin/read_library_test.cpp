@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/plugin/loaded_plugin.h"
+#include "plugin/read_report.h"
 #include "tests/plugin/read_host.h"
 #include "tests/support/image_compare.h"
 #include "tests/support/quicktime_builder.h"
@@ -29,6 +30,7 @@ TEST_F(LoadedLibrary, EveryFixtureReadsIntoEveryStorageAsItsReference) {
   const std::vector<std::string> names = FixturePictures();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
+    if (Undecodable(name)) continue;
     RgbImage want;
     ASSERT_TRUE(ReadReference(name, want)) << name;
     for (const Storage storage : kAllStorages) {
@@ -51,6 +53,7 @@ TEST_F(LoadedLibrary, EveryFixtureReadsIntoEveryStorageAsItsReference) {
 
 TEST_F(LoadedLibrary, EveryFixtureReadsByNameInPortionsAsItsReference) {
   for (const std::string& name : FixturePictures()) {
+    if (Undecodable(name)) continue;
     RgbImage want;
     ASSERT_TRUE(ReadReference(name, want)) << name;
     for (const int32_t portion : {1, 3}) {
@@ -80,6 +83,29 @@ TEST_F(LoadedLibrary, UndecodablePictureFailsBothWaysHoldingNothing) {
   EXPECT_EQ(ReadThroughHandle(entries, picture.path).headerResult, 0);
   EXPECT_EQ(ReadThroughName(entries, picture.path, 1).headerResult, 0);
   EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore);
+}
+
+// Pictures whose maps must be drawn into the frame: refused by both readers
+// with nothing held, and the report beside the 0 says why.
+TEST_F(LoadedLibrary, RefusedFixturesFailBothWaysWithTheirReason) {
+  for (const std::string& name : FixturePictures()) {
+    if (!Undecodable(name)) continue;
+    SCOPED_TRACE(name);
+    const int64_t blocksBefore = HostLiveMemoryBlocks();
+    const PlatFile file = HostOpenFile(FixturePath(name).c_str());
+    ImageHeader header{};
+    EXPECT_EQ(entries.readHeader(file, &header, 1), 0);
+    const uint32_t report = HostReadReport();
+    HostCloseFile(file);
+    EXPECT_EQ(ReportReason(report), FixtureRefusal(name)) << to_string(ReportReason(report));
+    EXPECT_TRUE(ReportFoundPicture(report));
+    EXPECT_EQ(entries.openFile(FixturePath(name).c_str()), 1);
+    ImageInfo info{};
+    EXPECT_EQ(entries.getImageInfo(&info), 0);
+    EXPECT_EQ(ReportReason(HostReadReport()), FixtureRefusal(name));
+    entries.closeFile();
+    EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore);
+  }
 }
 
 }  // namespace

@@ -284,8 +284,9 @@ TEST_F(PixelRead, StorageThatCannotTakeARowFailsTheRead) {
   PlatCloseHandle(readOnlyFile);
 }
 
-// A file that ends inside its rows: the rows before the cut stay stored.
-TEST_F(PixelRead, TruncatedPixelDataKeepsTheRowsBeforeTheCut) {
+// A file that ends inside its rows is refused by the header read, which
+// walks the whole picture: no storage is touched, nothing stays held.
+TEST_F(PixelRead, TruncatedPixelDataIsRefusedBeforeAnyRow) {
   TempPicture picture("cut.pct", Indexed(8, 6, 8));
   const uint32_t pixels = PixelDataOffset(picture.spec);
   picture.bytes.resize(pixels + 2 * 8 + 5);
@@ -295,16 +296,8 @@ TEST_F(PixelRead, TruncatedPixelDataKeepsTheRowsBeforeTheCut) {
     ReadRequest request;
     request.storage = storage;
     const HostImage image = ReadThroughHandle(kEntries, picture.path(), request);
-    ASSERT_EQ(image.headerResult, 1);
-    EXPECT_EQ(image.readResult, 0);
-    ASSERT_EQ(image.storage.size(), 48u);
-    // Rows 0 and 1 at the top of the storage, nothing below them.
-    EXPECT_TRUE(
-        std::equal(picture.rows.begin(), picture.rows.begin() + 8, image.storage.begin() + 40));
-    EXPECT_TRUE(std::equal(picture.rows.begin() + 8, picture.rows.begin() + 16,
-                           image.storage.begin() + 32));
-    EXPECT_EQ(std::vector<uint8_t>(image.storage.begin(), image.storage.begin() + 32),
-              std::vector<uint8_t>(32, 0xEE));
+    EXPECT_EQ(image.headerResult, 0);
+    EXPECT_TRUE(SessionHoldsNoBuffer());
   }
 }
 

@@ -108,6 +108,7 @@ TEST_F(SavedThroughLibrary, EveryFixtureReadSavedAndReadAgainKeepsItsPixels) {
   const std::vector<std::string> names = FixturePictures();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
+    if (Undecodable(name)) continue;
     SCOPED_TRACE(name);
     const HostImage first = ReadThroughHandle(read, FixturePath(name));
     ASSERT_EQ(first.readResult, 1);

@@ -20,12 +20,33 @@ std::string FixturePath(const std::string& name) {
 
 std::vector<std::string> FixturePictures() {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(TestDataDir() + "/fixtures")) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pct") == 0) names.push_back(name);
+  for (const std::string folder : {"", "legacy/"}) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(TestDataDir() + "/fixtures/" + folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pct") == 0) {
+        names.push_back(folder + name);
+      }
+    }
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+PictReason FixtureRefusal(const std::string& name) {
+  static const struct {
+    const char* name;
+    PictReason reason;
+  } kRefused[] = {
+      {"legacy/bandsup-bits-66x26.pct", PictReason::kBandsDoNotStack},
+      {"legacy/clipcut-bits-66x21.pct", PictReason::kClipped},
+      {"legacy/down2-i8-26x18.pct", PictReason::kClipped},
+      {"legacy/place-d32-24x16.pct", PictReason::kMapPlaced},
+  };
+  for (const auto& r : kRefused) {
+    if (name == r.name) return r.reason;
+  }
+  return PictReason::kNone;
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
@@ -104,6 +125,10 @@ bool ReadPnm(const std::string& path, RgbImage& image) {
 
 bool ReadReference(const std::string& pictureName, RgbImage& image) {
   const std::string stem = pictureName.substr(0, pictureName.size() - 4);
+  // A masked map is delivered whole: its mask is drawn only on a canvas.
+  if (std::filesystem::exists(FixturePath(stem + ".map.ppm"))) {
+    return ReadPnm(FixturePath(stem + ".map.ppm"), image);
+  }
   if (std::filesystem::exists(FixturePath(stem + ".ref-hibyte.ppm"))) {
     return ReadPnm(FixturePath(stem + ".ref-hibyte.ppm"), image);
   }

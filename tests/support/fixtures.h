@@ -4,12 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "pict/common/reason.h"
+
 // Folder of the test data, tests/data in the source tree.
 std::string TestDataDir();
 // Path of a file in tests/data/fixtures.
 std::string FixturePath(const std::string& name);
-// Names of the .pct files in tests/data/fixtures, sorted.
+// Names of the .pct files in tests/data/fixtures and in its legacy/ folder
+// (as "legacy/NAME.pct"), sorted.
 std::vector<std::string> FixturePictures();
+
+// Why the reader refuses a fixture; PictReason::kNone for one it decodes
+// (with the system's image decoders). Refused: maps that must be drawn into
+// the frame (placed, cut by a clip region, out of order, drawn at half size).
+PictReason FixtureRefusal(const std::string& name);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
@@ -24,6 +32,7 @@ struct RgbImage {
 // Reads a binary PPM (P6), PGM (P5) or PBM (P4) as RGB. False on any error.
 bool ReadPnm(const std::string& path, RgbImage& image);
 
-// The reference image of a fixture: NAME.ref-hibyte.ppm where it exists,
-// else NAME.ref.ppm.
+// The reference image of a fixture: NAME.map.ppm where it exists (the map
+// as delivered, where the frame's reference draws it through a mask),
+// else NAME.ref-hibyte.ppm where it exists, else NAME.ref.ppm.
 bool ReadReference(const std::string& pictureName, RgbImage& image);

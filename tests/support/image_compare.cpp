@@ -55,6 +55,8 @@
 }
 
 ImageTolerance FixtureTolerance(const std::string& pictureName) {
-  const bool jpeg = pictureName.rfind("im-jpeg", 0) == 0 || pictureName.rfind("qtjpeg", 0) == 0;
+  const size_t slash = pictureName.rfind('/');
+  const std::string name = slash == std::string::npos ? pictureName : pictureName.substr(slash + 1);
+  const bool jpeg = name.rfind("im-jpeg", 0) == 0 || name.rfind("qtjpeg", 0) == 0;
   return jpeg ? kJpegTolerance : ImageTolerance{0, 0.0};
 }

@@ -158,14 +158,12 @@ bool PlacePixelDataAt(PictureSpec& spec, uint32_t offset) {
 std::vector<uint8_t> BuildPicture(const PictureSpec& spec, const std::vector<uint8_t>& rows) {
   std::vector<uint8_t> out = Header(spec);
   const uint32_t stored = StoredRowBytes(spec);
-  size_t pixelBytes = 0;
   if (spec.kind == PictureSpec::kBitmap) {
     Put16(out, 0x0090);  // bits rect, plain rows
     Put16(out, stored);
     PutRect(out, spec.width, spec.height);
     PutSourceDestinationMode(out, spec);
     out.insert(out.end(), rows.begin(), rows.end());
-    pixelBytes = rows.size();
   } else if (spec.kind == PictureSpec::kIndexed) {
     Put16(out, 0x0090);
     PutPixelMap(out, spec, stored, 0, spec.depth, 1, spec.depth, 0);
@@ -179,7 +177,6 @@ std::vector<uint8_t> BuildPicture(const PictureSpec& spec, const std::vector<uin
     }
     PutSourceDestinationMode(out, spec);
     out.insert(out.end(), rows.begin(), rows.end());
-    pixelBytes = rows.size();
   } else {
     Put16(out, spec.regionBytes != 0 ? 0x009B : 0x009A);  // direct bits region or rect
     Put32(out, 0x000000FF);
@@ -190,13 +187,13 @@ std::vector<uint8_t> BuildPicture(const PictureSpec& spec, const std::vector<uin
       PutRect(out, spec.width, spec.height);
       out.resize(out.size() + spec.regionBytes - 10, 0);
     }
-    const size_t start = out.size();
     for (uint32_t y = 0; y < spec.height; ++y) {
       PutPackedRow(out, rows.data() + static_cast<size_t>(y) * stored, stored);
     }
-    pixelBytes = out.size() - start;
   }
-  if (pixelBytes % 2 != 0) out.push_back(0);
+  // Opcodes start at even offsets from the picture's start (after the
+  // 512-byte preamble).
+  if ((out.size() - 512) % 2 != 0) out.push_back(0);
   Put16(out, 0x00FF);
   return out;
 }
