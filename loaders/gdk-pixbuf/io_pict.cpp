@@ -259,7 +259,9 @@ gboolean SaveToCallback(GdkPixbufSaveFunc saveFunc, gpointer userData, GdkPixbuf
 // The version opcode 0x0011 and version 0x02FF, after the picture size and
 // frame, at offset 522 behind the 512-byte preamble or at 10 without it;
 // version-1 pictures have the one-byte opcode 0x11 and version 0x01 there.
-// A mask 'z' byte must be zero, ' ' must match, 'x' may be anything.
+// A MacBinary file of type PICT, and an AppleSingle file, whose data fork
+// the plug-in takes the picture from. A mask 'z' byte must be zero, ' '
+// must match, 'x' may be anything.
 struct Signature {
   char prefix[527];
   char mask[527];
@@ -292,11 +294,15 @@ G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
   static Signature v2Bare = MakeSignature(10, "?\x11\x02\xff", "z   ");
   static Signature v1Preamble = MakeSignature(522, "\x11\x01", "  ");
   static Signature v1Bare = MakeSignature(10, "\x11\x01", "  ");
+  static Signature macBinary = MakeSignature(65, "PICT", "    ");
+  static Signature appleSingle = MakeSignature(0, "?\x05\x16?", "z  z");
   static GdkPixbufModulePattern signature[] = {
       {v2Preamble.prefix, v2Preamble.mask, 100},
       {v2Bare.prefix, v2Bare.mask, 90},
       {v1Preamble.prefix, v1Preamble.mask, 60},
       {v1Bare.prefix, v1Bare.mask, 20},
+      {macBinary.prefix, macBinary.mask, 50},
+      {appleSingle.prefix, appleSingle.mask, 40},
       {nullptr, nullptr, 0},
   };
   static gchar* mimeTypes[] = {const_cast<gchar*>("image/x-pict"), nullptr};

@@ -71,13 +71,16 @@ bool PictHandler::CanRead(QIODevice* device) {
   // The version opcode and version-2 marker, behind the 512-byte preamble or
   // at the start; version 1 has the one-byte opcode 0x11 and version 1.
   for (const int offset : {522, 10}) {
-    if (head.size() < offset + 4) continue;
+    if (head.size() < offset + 2) continue;
     const char* p = head.constData() + offset;
-    if (std::memcmp(p, "\x00\x11\x02\xff", 4) == 0 || std::memcmp(p, "\x11\x01", 2) == 0) {
-      return true;
-    }
+    if (std::memcmp(p, "\x11\x01", 2) == 0) return true;
+    if (head.size() >= offset + 4 && std::memcmp(p, "\x00\x11\x02\xff", 4) == 0) return true;
   }
-  return false;
+  // A MacBinary file of type PICT, an AppleSingle file: the plug-in takes
+  // the picture from the data fork.
+  const char* p = head.constData();
+  if (head.size() >= 69 && p[0] == 0 && std::memcmp(p + 65, "PICT", 4) == 0) return true;
+  return head.size() >= 4 && std::memcmp(p, "\x00\x05\x16\x00", 4) == 0;
 }
 
 bool PictHandler::canRead() const {

@@ -30,7 +30,7 @@ const ReadingMode kModes[] = {
 };
 
 TEST(Fixtures, EveryPictureMatchesItsReference) {
-  const std::vector<std::string> names = FixturePictures();
+  const std::vector<std::string> names = AllPictures();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
     if (FixtureRefusal(name) != PictReason::kNone) continue;  // checked below
@@ -42,7 +42,8 @@ TEST(Fixtures, EveryPictureMatchesItsReference) {
       DecodeOptions options = mode.options;
       options.imageDecoder = SystemDecoders();
       const DecodeResult result = DecodePicture(file, options);
-      ASSERT_EQ(result.openStatus, PictStatus::kSuccess) << StatusText(result.openStatus) << ": " << ReasonText(result);
+      ASSERT_EQ(result.openStatus, PictStatus::kSuccess)
+          << StatusText(result.openStatus) << ": " << ReasonText(result);
       ASSERT_EQ(result.rowsStatus, PictStatus::kSuccess) << StatusText(result.rowsStatus);
       EXPECT_TRUE(CloseImage(RowsAsImage(result), want, FixtureTolerance(name)));
     }
@@ -69,7 +70,7 @@ TEST(Fixtures, QuickTimeJpegWithoutDecoderIsRefused) {
 // Refused with the reason: maps that must be drawn into the frame. Never a
 // partial picture delivered as the whole.
 TEST(Fixtures, RefusedPicturesSayWhy) {
-  for (const std::string& name : FixturePictures()) {
+  for (const std::string& name : AllPictures()) {
     const PictReason want = FixtureRefusal(name);
     if (want == PictReason::kNone) continue;
     for (const uint32_t chunk : {0u, 1u, 7u}) {

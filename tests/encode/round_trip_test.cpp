@@ -11,9 +11,8 @@
 #include "tests/encode/picture_maker.h"
 #include "tests/support/image_compare.h"
 
-// The two state records keep one size and `picture` at one offset, so that
-// one state size serves either direction.
-static_assert(kPictEncodeStateBytes == kPictDecodeStateBytes, "state records differ in size");
+// The two state records keep `picture` at one offset (the decoder's record
+// is the longer: it keeps where the picture is and how its bands continue).
 static_assert(offsetof(PictEncodeState, picture) == offsetof(PictDecodeState, picture),
               "picture descriptions at different offsets");
 

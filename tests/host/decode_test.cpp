@@ -17,7 +17,7 @@ bool Readable(const std::string& name) {
 
 std::vector<std::string> ReadableFixtures() {
   std::vector<std::string> names;
-  for (const std::string& name : FixturePictures()) {
+  for (const std::string& name : AllPictures()) {
     if (Readable(name)) names.push_back(name);
   }
   return names;
@@ -34,7 +34,7 @@ std::string BmpName(const std::string& pictureName) {
 // the reference picture, nothing else is left in the folder, and every form
 // writes the same bytes as the default one.
 TEST(PctconvDecode, EveryFixtureByEveryFormMatchesItsReference) {
-  const std::vector<std::string> names = FixturePictures();
+  const std::vector<std::string> names = ReadableFixtures();
   ASSERT_GT(names.size(), 40u);
   const std::vector<std::string> forms = {"", "file", "mapping", "memory", "handle", "portions"};
   std::map<std::string, std::vector<uint8_t>> defaultBytes;

@@ -3,8 +3,8 @@
 // compared with the fixture's reference pixels.
 #include <gtest/gtest.h>
 
-#include "tests/plugin/loaded_plugin.h"
 #include "plugin/read_report.h"
+#include "tests/plugin/loaded_plugin.h"
 #include "tests/plugin/read_host.h"
 #include "tests/support/image_compare.h"
 #include "tests/support/quicktime_builder.h"
@@ -27,7 +27,7 @@ class LoadedLibrary : public ::testing::Test {
 };
 
 TEST_F(LoadedLibrary, EveryFixtureReadsIntoEveryStorageAsItsReference) {
-  const std::vector<std::string> names = FixturePictures();
+  const std::vector<std::string> names = AllPictures();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
     if (Undecodable(name)) continue;
@@ -52,7 +52,7 @@ TEST_F(LoadedLibrary, EveryFixtureReadsIntoEveryStorageAsItsReference) {
 }
 
 TEST_F(LoadedLibrary, EveryFixtureReadsByNameInPortionsAsItsReference) {
-  for (const std::string& name : FixturePictures()) {
+  for (const std::string& name : AllPictures()) {
     if (Undecodable(name)) continue;
     RgbImage want;
     ASSERT_TRUE(ReadReference(name, want)) << name;
@@ -88,7 +88,7 @@ TEST_F(LoadedLibrary, UndecodablePictureFailsBothWaysHoldingNothing) {
 // Pictures whose maps must be drawn into the frame: refused by both readers
 // with nothing held, and the report beside the 0 says why.
 TEST_F(LoadedLibrary, RefusedFixturesFailBothWaysWithTheirReason) {
-  for (const std::string& name : FixturePictures()) {
+  for (const std::string& name : AllPictures()) {
     if (!Undecodable(name)) continue;
     SCOPED_TRACE(name);
     const int64_t blocksBefore = HostLiveMemoryBlocks();

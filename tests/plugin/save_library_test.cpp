@@ -105,7 +105,7 @@ TEST_F(SavedThroughLibrary, RowsComeThroughViewsAtAnyGranularity) {
 }
 
 TEST_F(SavedThroughLibrary, EveryFixtureReadSavedAndReadAgainKeepsItsPixels) {
-  const std::vector<std::string> names = FixturePictures();
+  const std::vector<std::string> names = AllPictures();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
     if (Undecodable(name)) continue;

@@ -15,21 +15,40 @@ std::string TestDataDir() {
 }
 
 std::string FixturePath(const std::string& name) {
+  // "legacy/NAME.pct": a picture of another folder of tests/data.
+  if (name.find('/') != std::string::npos) return TestDataDir() + "/" + name;
   return TestDataDir() + "/fixtures/" + name;
 }
 
-std::vector<std::string> FixturePictures() {
+namespace {
+
+// The .pct files of tests/data/`folder`, sorted, each with `prefix`.
+std::vector<std::string> PicturesIn(const std::string& folder, const std::string& prefix) {
   std::vector<std::string> names;
-  for (const std::string folder : {"", "legacy/"}) {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(TestDataDir() + "/fixtures/" + folder)) {
-      const std::string name = entry.path().filename().string();
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pct") == 0) {
-        names.push_back(folder + name);
-      }
+  for (const auto& entry : std::filesystem::directory_iterator(TestDataDir() + "/" + folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pct") == 0) {
+      names.push_back(prefix + name);
     }
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> FixturePictures() {
+  return PicturesIn("fixtures", "");
+}
+
+std::vector<std::string> LegacyPictures() {
+  return PicturesIn("legacy", "legacy/");
+}
+
+std::vector<std::string> AllPictures() {
+  std::vector<std::string> names = FixturePictures();
+  const std::vector<std::string> legacy = LegacyPictures();
+  names.insert(names.end(), legacy.begin(), legacy.end());
   return names;
 }
 

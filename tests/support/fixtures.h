@@ -8,11 +8,16 @@
 
 // Folder of the test data, tests/data in the source tree.
 std::string TestDataDir();
-// Path of a file in tests/data/fixtures.
+// Path of a file in tests/data/fixtures; a name with a folder
+// ("legacy/NAME.pct") is of that folder of tests/data.
 std::string FixturePath(const std::string& name);
-// Names of the .pct files in tests/data/fixtures and in its legacy/ folder
-// (as "legacy/NAME.pct"), sorted.
+// Names of the .pct files in tests/data/fixtures, sorted.
 std::vector<std::string> FixturePictures();
+// Those of tests/data/legacy, as "legacy/NAME.pct": pictures as classic
+// software and archives hold them.
+std::vector<std::string> LegacyPictures();
+// Both lists.
+std::vector<std::string> AllPictures();
 
 // Why the reader refuses a fixture; PictReason::kNone for one it decodes
 // (with the system's image decoders). Refused: maps that must be drawn into
