@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // Walks the rest of a picture of pixel maps (picture_survey.h) from its
 // first map's rows on: the picture must stream as one map or one stack of
 // bands. Sets the row format and the stack's height.
