@@ -42,7 +42,15 @@ std::vector<std::string> FixturePictures() {
 }
 
 std::vector<std::string> LegacyPictures() {
-  return PicturesIn("legacy", "legacy/");
+  // Its QuickTime JPEG pictures are checked with the QuickTime ones, against
+  // references of each build's JPEG decoder (tests/data/quicktime).
+  std::vector<std::string> names;
+  for (const std::string& name : PicturesIn("legacy", "legacy/")) {
+    if (name != "legacy/im-jpeg-32x22.pct" && name != "legacy/qtjpeg-26x20.pct") {
+      names.push_back(name);
+    }
+  }
+  return names;
 }
 
 std::vector<std::string> AllPictures() {

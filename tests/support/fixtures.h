@@ -14,7 +14,7 @@ std::string FixturePath(const std::string& name);
 // Names of the .pct files in tests/data/fixtures, sorted.
 std::vector<std::string> FixturePictures();
 // Those of tests/data/legacy, as "legacy/NAME.pct": pictures as classic
-// software and archives hold them.
+// software and archives hold them (but for its QuickTime JPEG pictures).
 std::vector<std::string> LegacyPictures();
 // Both lists.
 std::vector<std::string> AllPictures();
