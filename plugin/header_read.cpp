@@ -1,6 +1,7 @@
 #include "plugin/header_read.h"
 
 #include "pict/decode/decode_open.h"
+#include "plugin/canvas_read.h"
 #include "plugin/image_decoding.h"
 #include "plugin/read_report.h"
 #include "plugin/session.h"
@@ -21,10 +22,14 @@ bool GrowLocked(PlatMemory& handle, uint32_t size, uint8_t*& address) {
   return address != nullptr;
 }
 
+}  // namespace
+
 bool RewindReadFile() {
   if (pluginSession.readsSimpleFile) return PlatSeekFromStart(pluginSession.simpleFile, 0);
   return PlatFileRewind(pluginSession.readHandle) == 0;
 }
+
+namespace {
 
 struct HostType {
   int16_t typeCode;
@@ -124,9 +129,25 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
 
   block.readProc = &FileReadProc;
   block.skipProc = &FileSkipProc;
+  s.canvasPicture = false;
   const PictStatus opened = PictDecodeOpen(&block);
   s.readReport = DecoderReport(block, PictReason::kNone);
-  if (opened != PictStatus::kSuccess) return ReleaseAndFail();
+  const PictDecodeState* state = DecodeState(&block);
+  // A map under a mask region shows only what the mask lets through: the
+  // stream would deliver all of it, so the plan decides.
+  const bool masked = opened == PictStatus::kSuccess && state->firstMap.masked;
+  if (opened != PictStatus::kSuccess || masked) {
+    // What does not stream is drawn, where the drawing mends it.
+    if (!masked && (!CanvasMends(PictDecodeReason(&block)) || state->found == 0)) {
+      return ReleaseAndFail();
+    }
+    const PictReason planned = PlanCanvasPicture(masked);
+    if (planned != PictReason::kNone) {
+      s.readReport = MakeReadReport(planned, true, state->container);
+      return ReleaseAndFail();
+    }
+    if (s.canvasPicture) s.readReport = MakeReadReport(PictReason::kNone, true, state->container);
+  }
 
   if (block.ioBufferSize < kIoBufferMinimum) block.ioBufferSize = kIoBufferMinimum;
   if (block.ioBufferSize > ioAllocated &&

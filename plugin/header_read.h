@@ -26,6 +26,9 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette);
 // found. The block's state buffer must still be held.
 uint32_t DecoderReport(const PictCodecBlock& block, PictReason otherwise);
 
+// Puts the read file (the simple reader's or the host's) back at its start.
+bool RewindReadFile();
+
 // Bytes of the pixels of one host row of `width` pixels at `bitsPerPixel`,
 // and the host's stride for it (a multiple of 4).
 constexpr uint32_t HostPixelBytes(uint32_t width, uint32_t bitsPerPixel) {

@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "pict/decode/decode_open.h"
 #include "pict/decode/row_loop.h"
+#include "plugin/canvas_read.h"
 #include "plugin/header_read.h"
 #include "plugin/progress.h"
+#include "plugin/read_report.h"
 #include "plugin/session.h"
 #include "plugin/transfer_storage.h"
 
@@ -73,6 +76,36 @@ RowsResult DeliverRows(HostTransfer& transfer, const HostRowForm& form, const ui
   return RowsResult::kGoOn;
 }
 
+namespace {
+
+// The rows of a picture drawn on a canvas: the whole picture is drawn
+// before the first row goes to the host, so a picture that cannot be
+// drawn leaves the host's storage untouched.
+int32_t ReadCanvasRows(HostTransfer& host) {
+  PluginSession& s = pluginSession;
+  const PictReason drawn = DrawCanvasPicture();
+  if (drawn != PictReason::kNone) {
+    s.readReport = MakeReadReport(drawn, true, DecodeState(&s.decoderBlock)->container);
+    return ReleaseAndFail();
+  }
+  int32_t result = 1;
+  while (host.rowsDone < s.imageHeight) {
+    const RowsResult stored = StoreNextRow(host, CanvasHostRow(host.rowsDone), s.hostStride);
+    if (stored == RowsResult::kStop) {
+      PlatPostMessage(PlatActiveWindow(), kPlatMessageChar, kEscapeCharacter, kKeyDataRepeatOnce);
+    }
+    if (stored != RowsResult::kGoOn) {
+      result = 0;
+      break;
+    }
+  }
+  ReleaseSessionBuffers();
+  TransferProgressEnd(s.progress, s.imageHeight);
+  return result;
+}
+
+}  // namespace
+
 int32_t ReadImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOffset) {
   PluginSession& s = pluginSession;
   PictCodecBlock& block = s.decoderBlock;
@@ -90,6 +123,7 @@ int32_t ReadImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
   if (host.base == nullptr) return ReleaseAndFail();
 
   TransferProgressBegin(s.progress, *transfer, s.imageHeight);
+  if (s.canvasPicture) return ReadCanvasRows(host);
 
   const uint32_t rowSize = block.rowBufferSize;  // one row, as the header read left it
   const uint32_t rowsPerChunk = RowsPerChunk(rowSize);

@@ -24,6 +24,8 @@ void ReleaseSessionBuffers() {
   ReleaseBuffer(pluginSession.stateHandle);
   ReleaseBuffer(pluginSession.ioHandle);
   ReleaseBuffer(pluginSession.paletteHandle);
+  ReleaseBuffer(pluginSession.canvasHandle);
+  ReleaseBuffer(pluginSession.canvasScratchHandle);
   pluginSession.encoderReady = false;
   if (pluginSession.lockedHostHandle != nullptr) {
     PlatMemUnlock(pluginSession.lockedHostHandle);

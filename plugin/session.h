@@ -7,6 +7,7 @@
 
 #include "kelpct32.h"
 #include "pict/common/codec_block.h"
+#include "pict/render/render.h"
 #include "platform/platform.h"
 #include "plugin/progress.h"
 
@@ -48,6 +49,17 @@ struct PluginSession {
 
   // What the last reading entry leaves for PlatSetReadReport (read_report.h).
   uint32_t readReport;
+
+  // A picture drawn on a canvas (canvas_read.h): set by the header read
+  // when the picture does not stream; the canvas is held from the draw to
+  // the release of the buffers.
+  bool canvasPicture;
+  uint32_t canvasStart;  // file offset of the picture
+  PictRenderPlan canvasPlan;
+  PlatMemory canvasHandle;
+  PlatMemory canvasScratchHandle;
+  PictCanvas canvas;        // valid while canvasHandle is held
+  uint32_t canvasRowsRead;  // rows the simple reader has handed out
 };
 
 // The state at load: everything zero, null or false but simpleFile (no

@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "pict/decode/decode_open.h"
 #include "pict/decode/row_loop.h"
+#include "plugin/canvas_read.h"
 #include "plugin/header_read.h"
+#include "plugin/read_report.h"
 #include "plugin/read_transfer.h"
 #include "plugin/session.h"
 
@@ -20,6 +23,15 @@ bool BeginPortions() {
   PluginSession& s = pluginSession;
   PictCodecBlock& block = s.decoderBlock;
   if (s.ioHandle == nullptr || s.stateHandle == nullptr || s.rowBufferHandle != nullptr) {
+    return false;
+  }
+  if (s.canvasPicture) {
+    const PictReason drawn = DrawCanvasPicture();
+    if (drawn == PictReason::kNone) return true;
+    s.readReport = MakeReadReport(drawn, true, DecodeState(&block)->container);
+    ReleaseBuffer(s.canvasHandle);
+    ReleaseBuffer(s.canvasScratchHandle);
+    ReleaseBuffer(s.rowBufferHandle);
     return false;
   }
   const uint32_t oneRow = block.rowBufferSize;  // as the header read left it
@@ -59,6 +71,15 @@ int32_t ReadPortion(void* destination, int32_t rows) {
   }
   if (s.hostStride != 0 && static_cast<uint64_t>(rows) * s.hostStride > SIZE_MAX) return 0;
   const auto count = static_cast<uint32_t>(rows);
+  if (s.canvasPicture) {
+    if (s.canvasHandle == nullptr || count > s.imageHeight - s.canvasRowsRead) return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      std::memcpy(
+          static_cast<uint8_t*>(destination) + static_cast<size_t>(count - 1 - i) * s.hostStride,
+          CanvasHostRow(s.canvasRowsRead++), s.hostStride);
+    }
+    return 1;
+  }
   const HostRowForm form = ReadRowForm(s);
   for (uint32_t i = 0; i < count; ++i) {
     if (PictDecodeRows(&s.decoderBlock) != PictStatus::kSuccess || s.decoderBlock.rowCount == 0) {

@@ -65,13 +65,23 @@ bool PictRegionParse(const uint8_t* bytes, uint32_t available, PictRegion* regio
   if (size < kPictRegionHeaderBytes || size > available) return false;
   const PictRect bounds = PictReadRect(bytes + 2);
   if (bounds.top > bounds.bottom || bounds.left > bounds.right) return false;
+  if (size == kPictRegionHeaderBytes) {
+    *region = PictRegion{bytes, size, bounds, 2};
+    return true;
+  }
+  // Every field is a word, and the lines end with the end mark.
+  if ((size & 1u) != 0) return false;
   uint32_t total = 0;
   uint32_t pos = kPictRegionHeaderBytes;
   int32_t previousY = INT32_MIN;
+  bool ended = false;
   while (pos + 2 <= size) {
     const int32_t y = Signed16(bytes + pos);
     pos += 2;
-    if (y == kPictRegionEnd) break;
+    if (y == kPictRegionEnd) {
+      ended = true;
+      break;
+    }
     if (y <= previousY) return false;
     previousY = y;
     uint32_t points = 0;
@@ -88,6 +98,7 @@ bool PictRegionParse(const uint8_t* bytes, uint32_t available, PictRegion* regio
     if ((points & 1u) != 0) return false;
     total += points;
   }
+  if (!ended) return false;
   *region = PictRegion{bytes, size, bounds, total < 2 ? 2u : total};
   return true;
 }

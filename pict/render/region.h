@@ -33,10 +33,10 @@ struct PictRegion {
 };
 
 // Checks a region record at `bytes`, of which `available` bytes are there.
-// False when the size word is below 10 or beyond `available`, the bounds are
-// inverted, a line's y or points do not increase, a line has an odd number
-// of points or a line runs past the size. Data after the end mark is
-// ignored; a record that ends at a line's end without the mark is accepted.
+// False when the size word is below 10, odd or beyond `available`, the
+// bounds are inverted, a line's y or points do not increase, a line has an
+// odd number of points, or the lines run past the size without the end
+// mark. Data after the end mark is ignored.
 bool PictRegionParse(const uint8_t* bytes, uint32_t available, PictRegion* region);
 
 // The region that is `rect` (an inverted rectangle gives the empty region).

@@ -268,6 +268,34 @@ void PlanMap(PictRenderPlan* plan, const PictPixelOpcode& record, const PictMapR
   }
 }
 
+// Whether a mask region lets all of `rect` through: every row of the
+// rectangle one span of the region that holds its columns.
+bool MaskCovers(const PictRegion& mask, const PictRect& rect) {
+  if (PictRectWidth(rect) <= 0 || PictRectHeight(rect) <= 0) return true;
+  const PictRect& b = mask.bounds;
+  if (b.top > rect.top || b.left > rect.left || b.bottom < rect.bottom || b.right < rect.right) {
+    return false;
+  }
+  if (mask.size <= kPictRegionHeaderBytes) return true;
+  // Rows are checked where the region's lines change them; a cursor needs
+  // room for the region's points and one row's spans.
+  constexpr uint32_t kRoom = 512;
+  if (mask.maxPoints > kRoom / 3) return false;  // too intricate to check here: taken to hide
+  int32_t room[kRoom];
+  PictRegionCursor cursor;
+  if (!PictRegionCursorStart(&cursor, &mask, room, 2 * mask.maxPoints)) return false;
+  int32_t* spans = room + 2 * mask.maxPoints;
+  for (int32_t y = rect.top; y < rect.bottom; ++y) {
+    const uint32_t n = PictRegionRow(&cursor, y, spans);
+    bool inside = false;
+    for (uint32_t i = 0; i + 1 < n && !inside; i += 2) {
+      inside = spans[i] <= rect.left && rect.right <= spans[i + 1];
+    }
+    if (!inside) return false;
+  }
+  return true;
+}
+
 PictReason PixelOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, uint8_t version,
                        const MapState& state, PictRect* firstDestination) {
   // Hold the record and its mask region in the window together, so that
@@ -281,6 +309,7 @@ PictReason PixelOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, uint
   if (firstDestination != nullptr) *firstDestination = record.destination;
 
   PictRegion mask{};
+  bool masked = false;
   if (record.masked) {
     const uint32_t base = w->base;
     if (record.maskOffset < base || record.maskOffset - base + record.maskBytes > w->held) {
@@ -291,7 +320,13 @@ PictReason PixelOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, uint
       std::memcpy(pass->maskRoom, bytes, record.maskBytes);
       bytes = pass->maskRoom;
     }
-    if (!PictRegionParse(bytes, record.maskBytes, &mask)) return PictReason::kDamagedOpcodes;
+    // A mask region that is no region (some writers put filler there) is
+    // left out, and the map drawn whole, as the streaming decoder
+    // delivers it.
+    masked = PictRegionParse(bytes, record.maskBytes, &mask);
+    if (masked && pass->plan != nullptr && !MaskCovers(mask, record.destination)) {
+      pass->plan->masksHide = true;
+    }
   }
   PictMapRows rows;
   r = PictMapRowsSetUpAt(record, w, version, &rows);
@@ -299,7 +334,7 @@ PictReason PixelOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, uint
   const int32_t height = PictRectHeight(record.bounds);
 
   if (pass->canvas == nullptr) {
-    PlanMap(pass->plan, record, rows, state, planes, record.masked ? mask.maxPoints : 0);
+    PlanMap(pass->plan, record, rows, state, planes, masked ? mask.maxPoints : 0);
     for (int32_t y = 0; y < height; ++y) {
       if ((r = PictMapRowSkip(rows, w)) != PictReason::kNone) return r;
     }
@@ -335,7 +370,7 @@ PictReason PixelOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, uint
     source.mode = record.mode;
     source.fore = state.fore;
     source.back = state.back;
-    source.mask = record.masked ? &mask : nullptr;
+    source.mask = masked ? &mask : nullptr;
     source.clip = state.clipped ? &state.clip : nullptr;
     drawing = PictPixmapDrawStart(&draw, &view, &source, pass->values, pass->valueCount);
     if (!drawing) return PictReason::kTooLarge;

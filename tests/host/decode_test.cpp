@@ -12,7 +12,7 @@ namespace {
 
 // The error tests check that the others are refused.
 bool Readable(const std::string& name) {
-  return FixtureRefusal(name) == PictReason::kNone;
+  return DeliveryRefusal(name) == PictReason::kNone;
 }
 
 std::vector<std::string> ReadableFixtures() {
@@ -62,7 +62,7 @@ TEST(PctconvDecode, EveryFixtureByEveryFormMatchesItsReference) {
       uint32_t bits = 0;
       std::string why;
       ASSERT_TRUE(ReadDecodedBmp(bytes, have, bits, why)) << why;
-      ASSERT_TRUE(ReadReference(name, want));
+      ASSERT_TRUE(ReadDeliveredReference(name, want));
       EXPECT_TRUE(CloseImage(have, want, FixtureTolerance(name)));
       if (form.empty()) {
         defaultBytes[name] = bytes;
@@ -211,7 +211,7 @@ TEST(PctconvDecode, ImageMagickReadsTheBmpsAsTheReference) {
     RgbImage have;
     RgbImage want;
     ASSERT_TRUE(ReadPnm(ppm, have));
-    ASSERT_TRUE(ReadReference(name, want));
+    ASSERT_TRUE(ReadDeliveredReference(name, want));
     EXPECT_TRUE(SameImage(have, want));
   }
 }

@@ -36,6 +36,18 @@ std::vector<uint8_t> RlePicture() {
   return BuildQuickTimePicture(spec, 37, 23);
 }
 
+// A 1 x 1 map placed in a 9500 x 9500 frame: drawn on a canvas of 270 MB,
+// more than the largest the plug-in draws.
+std::vector<uint8_t> HugeFrame() {
+  std::vector<uint8_t> bytes = Fixture("im-d32-1x1.pct");
+  // The frame at the start and the extended header's rectangle: bottom, right.
+  for (const size_t at : {size_t{518}, size_t{520}, size_t{544}, size_t{546}}) {
+    bytes[at] = 9500 >> 8;
+    bytes[at + 1] = 9500 & 0xFF;
+  }
+  return bytes;
+}
+
 // Each bad input gets exactly one line naming it, status 1, and leaves the
 // output folder as empty as it found it.
 TEST(PctconvErrors, BadInputsGetOneLineAndNoOutput) {
@@ -55,10 +67,13 @@ TEST(PctconvErrors, BadInputsGetOneLineAndNoOutput) {
        "truncated: the file ends before the picture does"},
       {"QuickTime image in a codec we do not read", "decode", nullptr, RlePicture(),
        "QuickTime-compressed picture in a codec other than JPEG, PNG or raw: not supported"},
-      {"maps placed in a larger frame", "decode", nullptr, Fixture("legacy/place-d32-24x16.pct"),
-       "pixel map placed in a larger frame or drawn in part: not supported"},
-      {"bands out of order", "decode", "portions", Fixture("legacy/bandsup-bits-66x26.pct"),
-       "pixel maps that do not stack into one picture"},
+      {"canvas beyond the largest", "decode", nullptr, HugeFrame(), "picture too large"},
+      {"placed map cut in its rows", "decode", nullptr,
+       Cut(Fixture("legacy/place-d32-24x16.pct"), 1400),
+       "truncated: the file ends before the picture does"},
+      {"bands out of order cut short, by portions", "decode", "portions",
+       Cut(Fixture("legacy/bandsup-bits-66x26.pct"), 900),
+       "truncated: the file ends before the picture does"},
   };
   ExpectEachFailsAlone(cases);
 }

@@ -15,7 +15,7 @@ void* LoadPlugin();
 bool BindReadEntries(void* library, ReadEntries& entries);
 bool BindSaveEntries(void* library, SaveEntries& entries);
 
-// A fixture the plug-in refuses (see FixtureRefusal).
+// A fixture the plug-in refuses (see DeliveryRefusal).
 inline bool Undecodable(const std::string& fixtureName) {
-  return FixtureRefusal(fixtureName) != PictReason::kNone;
+  return DeliveryRefusal(fixtureName) != PictReason::kNone;
 }

@@ -7,6 +7,7 @@
 #include "tests/plugin/loaded_plugin.h"
 #include "tests/plugin/read_host.h"
 #include "tests/support/image_compare.h"
+#include "tests/support/pict_builder.h"
 #include "tests/support/quicktime_builder.h"
 #include "tests/support/temp_files.h"
 
@@ -32,7 +33,7 @@ TEST_F(LoadedLibrary, EveryFixtureReadsIntoEveryStorageAsItsReference) {
   for (const std::string& name : names) {
     if (Undecodable(name)) continue;
     RgbImage want;
-    ASSERT_TRUE(ReadReference(name, want)) << name;
+    ASSERT_TRUE(ReadDeliveredReference(name, want)) << name;
     for (const Storage storage : kAllStorages) {
       SCOPED_TRACE(name + " into " + StorageName(storage));
       const int64_t blocksBefore = HostLiveMemoryBlocks();
@@ -55,7 +56,7 @@ TEST_F(LoadedLibrary, EveryFixtureReadsByNameInPortionsAsItsReference) {
   for (const std::string& name : AllPictures()) {
     if (Undecodable(name)) continue;
     RgbImage want;
-    ASSERT_TRUE(ReadReference(name, want)) << name;
+    ASSERT_TRUE(ReadDeliveredReference(name, want)) << name;
     for (const int32_t portion : {1, 3}) {
       SCOPED_TRACE(name + ", portions of " + std::to_string(portion));
       const HostImage image = ReadThroughName(entries, FixturePath(name), portion);
@@ -85,26 +86,38 @@ TEST_F(LoadedLibrary, UndecodablePictureFailsBothWaysHoldingNothing) {
   EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore);
 }
 
-// Pictures whose maps must be drawn into the frame: refused by both readers
-// with nothing held, and the report beside the 0 says why.
-TEST_F(LoadedLibrary, RefusedFixturesFailBothWaysWithTheirReason) {
-  for (const std::string& name : AllPictures()) {
-    if (!Undecodable(name)) continue;
-    SCOPED_TRACE(name);
-    const int64_t blocksBefore = HostLiveMemoryBlocks();
-    const PlatFile file = HostOpenFile(FixturePath(name).c_str());
-    ImageHeader header{};
-    EXPECT_EQ(entries.readHeader(file, &header, 1), 0);
-    const uint32_t report = HostReadReport();
-    HostCloseFile(file);
-    EXPECT_EQ(ReportReason(report), FixtureRefusal(name)) << to_string(ReportReason(report));
-    EXPECT_TRUE(ReportFoundPicture(report));
-    EXPECT_EQ(entries.openFile(FixturePath(name).c_str()), 1);
-    ImageInfo info{};
-    EXPECT_EQ(entries.getImageInfo(&info), 0);
-    EXPECT_EQ(ReportReason(HostReadReport()), FixtureRefusal(name));
-    entries.closeFile();
-    EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore);
+// A picture drawn on a canvas larger than the largest the plug-in draws
+// (a 1 x 1 map placed in a 9500 x 9500 frame: 24-bit, 270 MB): refused by
+// both readers before anything is allocated for it, nothing held, and the
+// report beside the 0 says why.
+TEST_F(LoadedLibrary, CanvasBeyondTheLargestIsRefusedBothWays) {
+  PictureSpec spec;
+  spec.kind = PictureSpec::kDirect32;
+  std::vector<uint8_t> bytes = BuildPicture(spec, PatternRows(spec, 3));
+  // The frame at the start and the header's rectangle: bottom and right.
+  for (const size_t at : {size_t{518}, size_t{520}, size_t{544}, size_t{546}}) {
+    bytes[at] = 9500 >> 8;
+    bytes[at + 1] = 9500 & 0xFF;
+  }
+  TempFile picture("huge-frame.pct");
+  ASSERT_TRUE(WriteFileBytes(picture.path, bytes));
+  const int64_t blocksBefore = HostLiveMemoryBlocks();
+  HostResetPeakMemory();
+  const PlatFile file = HostOpenFile(picture.c_str());
+  ImageHeader header{};
+  EXPECT_EQ(entries.readHeader(file, &header, 1), 0);
+  const uint32_t report = HostReadReport();
+  HostCloseFile(file);
+  EXPECT_EQ(ReportReason(report), PictReason::kTooLarge) << to_string(ReportReason(report));
+  EXPECT_EQ(entries.openFile(picture.c_str()), 1);
+  ImageInfo info{};
+  EXPECT_EQ(entries.getImageInfo(&info), 0);
+  EXPECT_EQ(ReportReason(HostReadReport()), PictReason::kTooLarge);
+  entries.closeFile();
+  EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore);
+  // Where the platform counts its blocks: the canvas was never allocated.
+  if (HostPeakMemoryBytes() >= 0) {
+    EXPECT_LT(HostPeakMemoryBytes(), int64_t{16} << 20);
   }
 }
 

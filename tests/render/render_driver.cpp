@@ -1,6 +1,7 @@
 #include "tests/render/render_driver.h"
 
 #include "pict/common/format.h"
+#include "pict/decode/container.h"
 #include "platform/glyphs/system_glyphs.h"
 #include "tests/support/memory_io.h"
 
@@ -55,8 +56,12 @@ RenderResult RenderPicture(const std::vector<uint8_t>& file, uint32_t start, uin
 }
 
 RenderResult RenderFile(const std::vector<uint8_t>& file, uint32_t chunk) {
-  RenderResult result = RenderPicture(file, kPictPreambleBytes, chunk);
-  if (result.reason == PictReason::kNone) return result;
-  RenderResult bare = RenderPicture(file, 0, chunk);
-  return bare.reason == PictReason::kNone ? bare : result;
+  PictByteWindow w = PictWindowOverBytes(file.data(), static_cast<uint32_t>(file.size()));
+  PictPictureStart start{};
+  if (!PictFindPicture(&w, &start)) {
+    RenderResult none;
+    none.reason = PictReason::kNotPicture;
+    return none;
+  }
+  return RenderPicture(file, start.offset, chunk);
 }

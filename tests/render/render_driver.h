@@ -19,5 +19,6 @@ struct RenderResult {
 RenderResult RenderPicture(const std::vector<uint8_t>& file, uint32_t start, uint32_t chunk = 0,
                            uint32_t window = kPictRenderWindowBytes);
 
-// The same at offset 512, or at 0 for a picture without the preamble.
+// The same wherever the picture is in the file (after the preamble, at
+// offset 0, in a container).
 RenderResult RenderFile(const std::vector<uint8_t>& file, uint32_t chunk = 0);

@@ -27,11 +27,8 @@ TEST(RenderFixtures, EveryPictureAsAClassicViewerShowsIt) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".pct") continue;
     const std::string stem = name.substr(0, name.size() - 4);
-    // Containers and QuickTime images are opened by other stages.
-    if (stem.rfind("mb-", 0) == 0 || stem.rfind("as-", 0) == 0 ||
-        stem.find("jpeg") != std::string::npos) {
-      continue;
-    }
+    // QuickTime images are drawn by another stage.
+    if (stem.find("jpeg") != std::string::npos) continue;
     RgbImage want;
     ASSERT_TRUE(ReadPnm(LegacyPath(Expected(stem)), want)) << name;
     const std::vector<uint8_t> file = ReadFileBytes(LegacyPath(name));
@@ -54,7 +51,7 @@ namespace {
 TEST(RenderFixtures, SingleMapPicturesOfEveryWriter) {
   int drawn = 0;
   for (const std::string& name : FixturePictures()) {
-    if (name.find("jpeg") != std::string::npos) continue;
+    if (name.find("jpeg") != std::string::npos || name.rfind("legacy/", 0) == 0) continue;
     RgbImage want;
     ASSERT_TRUE(ReadReference(name, want)) << name;
     const RenderResult r = RenderFile(ReadFileBytes(FixturePath(name)));

@@ -355,12 +355,6 @@ TEST(RenderTest, DamagedPicturesAreRefusedWithTheirReason) {
   }
   {
     PictureWriter w({0, 0, 4, 4});
-    w.Direct({0, 0, 4, 4}, Solid(4, 4, kRed), {0, 0, 4, 4}, {0, 0, 4, 4}, 0,
-             RegionBytes({0, 0, 4, 4}, {{0, {3, 1}}}));
-    cases.push_back({"mask going back", w.End(), PictReason::kDamagedOpcodes});
-  }
-  {
-    PictureWriter w({0, 0, 4, 4});
     w.Raw(0x00A0, {0, 1});
     cases.push_back({"no pixels", w.End(), PictReason::kNoPixels});
   }
@@ -374,6 +368,15 @@ TEST(RenderTest, DamagedPicturesAreRefusedWithTheirReason) {
   for (const Case& c : cases) {
     EXPECT_EQ(RenderFile(c.file).reason, c.reason) << c.name;
   }
+  // A mask that is no region (filler, as some writers leave) is left out:
+  // the map is drawn whole, as the streaming decoder delivers it.
+  PictureWriter w({0, 0, 4, 4});
+  w.Direct({0, 0, 4, 4}, Solid(4, 4, kRed), {0, 0, 4, 4}, {0, 0, 4, 4}, 0,
+           RegionBytes({0, 0, 4, 4}, {{0, {3, 1}}}));
+  const RenderResult filler = RenderFile(w.End());
+  ASSERT_EQ(filler.reason, PictReason::kNone);
+  EXPECT_FALSE(filler.plan.masksHide);
+  EXPECT_EQ(Picture(filler.image), "rrrr\nrrrr\nrrrr\nrrrr\n");
 }
 
 // A picture of several maps, masks and a clip, cut at every length: each

@@ -150,6 +150,21 @@ bool ReadPnm(const std::string& path, RgbImage& image) {
   return true;
 }
 
+PictReason DeliveryRefusal(const std::string& /*name*/) {
+  return PictReason::kNone;
+}
+
+bool ReadDeliveredReference(const std::string& pictureName, RgbImage& image) {
+  const std::string stem = pictureName.substr(0, pictureName.size() - 4);
+  const size_t slash = stem.rfind('/');
+  const std::string file = slash == std::string::npos ? stem : stem.substr(slash + 1);
+  if (file.rfind("down2-", 0) == 0) return ReadPnm(FixturePath(stem + ".map.ppm"), image);
+  if (std::filesystem::exists(FixturePath(stem + ".ref-hibyte.ppm"))) {
+    return ReadPnm(FixturePath(stem + ".ref-hibyte.ppm"), image);
+  }
+  return ReadPnm(FixturePath(stem + ".ref.ppm"), image);
+}
+
 bool ReadReference(const std::string& pictureName, RgbImage& image) {
   const std::string stem = pictureName.substr(0, pictureName.size() - 4);
   // A masked map is delivered whole: its mask is drawn only on a canvas.

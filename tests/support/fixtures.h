@@ -41,3 +41,12 @@ bool ReadPnm(const std::string& path, RgbImage& image);
 // as delivered, where the frame's reference draws it through a mask),
 // else NAME.ref-hibyte.ppm where it exists, else NAME.ref.ppm.
 bool ReadReference(const std::string& pictureName, RgbImage& image);
+
+// Why the plug-in refuses a fixture, pictures drawn on a canvas included:
+// PictReason::kNone for every one it reads (all of them).
+PictReason DeliveryRefusal(const std::string& name);
+
+// What the plug-in delivers of a fixture: the frame as drawn (NAME.ref.ppm,
+// or NAME.ref-hibyte.ppm where it exists), but for a map drawn at half its
+// size (down2-*), whose canvas keeps every pixel of the map: NAME.map.ppm.
+bool ReadDeliveredReference(const std::string& pictureName, RgbImage& image);
