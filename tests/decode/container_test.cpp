@@ -33,7 +33,8 @@ uint32_t ReadInput(void* buffer, uint32_t count, PictCodecBlock* block) {
   if (n > count) n = count;
   if (n > in->chunk) n = in->chunk;
   std::copy(in->bytes->begin() + static_cast<long>(in->position),
-            in->bytes->begin() + static_cast<long>(in->position + n), static_cast<uint8_t*>(buffer));
+            in->bytes->begin() + static_cast<long>(in->position + n),
+            static_cast<uint8_t*>(buffer));
   in->position += n;
   return static_cast<uint32_t>(n);
 }

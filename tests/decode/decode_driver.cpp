@@ -10,6 +10,7 @@ DecodeResult DecodePicture(const std::vector<uint8_t>& file, const DecodeOptions
   DecodeResult result;
   MemoryReader reader;
   InitReader(reader, file, options.maxChunk);
+  if (options.seek) reader.block.skipProc = MemorySkip;
   PictCodecBlock& block = reader.block;
   block.imageDecoder = options.imageDecoder;
   PictDecodeQuerySizes(&block);
@@ -23,6 +24,7 @@ DecodeResult DecodePicture(const std::vector<uint8_t>& file, const DecodeOptions
   result.block = block;
   result.palette = palette;
   result.reason = PictDecodeReason(&block);
+  result.openSkipped = reader.skipped;
   if (result.openStatus != PictStatus::kSuccess) return result;
   result.headerLength = DecodeState(&block)->headerLength;
 

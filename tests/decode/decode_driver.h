@@ -18,6 +18,7 @@ struct DecodeOptions {
   uint32_t rowBufferLimit = 65535;                 // as many whole rows as fit, at least one
   uint16_t flags = 8;                              // flags for the rows
   const PictImageDecoder* imageDecoder = nullptr;  // for QuickTime images
+  bool seek = false;                               // give the open a skip procedure
 };
 
 struct DecodeResult {
@@ -29,6 +30,7 @@ struct DecodeResult {
   std::vector<uint8_t> palette;     // as the open left it
   std::vector<uint8_t> rows;        // the height's rows, rowBytes each, top first
   std::vector<uint16_t> rowCounts;  // rowCount of every successful call
+  uint32_t openSkipped = 0;         // bytes the open's walk sought past instead of reading
   // Every successful call made at least one row, no more than the row
   // buffer holds and no more than the picture had left.
   bool rowCountsValid = true;

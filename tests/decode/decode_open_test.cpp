@@ -166,4 +166,23 @@ TEST(DecodeOpen, DirectPictures) {
   EXPECT_EQ(wide.palette, Bytes(768, 0xAB));
 }
 
+// The open walks the whole picture; given a skip procedure it seeks past
+// rows longer than its reads instead of reading them, and the rows come out
+// the same. A picture cut inside a row it sought past is still refused.
+TEST(DecodeOpen, WalkSeeksPastLongRows) {
+  const Bytes file = Direct32Picture(9000, 6);
+  const DecodeResult read = DecodePicture(file);
+  DecodeOptions seeking;
+  seeking.seek = true;
+  const DecodeResult sought = DecodePicture(file, seeking);
+  ASSERT_EQ(sought.openStatus, PictStatus::kSuccess) << ReasonText(sought);
+  ASSERT_EQ(sought.rowsStatus, PictStatus::kSuccess);
+  EXPECT_EQ(read.openSkipped, 0u);
+  EXPECT_GT(sought.openSkipped, 4u * 9000);
+  EXPECT_EQ(sought.rows, read.rows);
+  const DecodeResult cut = DecodePicture(Bytes(file.begin(), file.end() - 20000), seeking);
+  EXPECT_EQ(cut.openStatus, PictStatus::kDataFailure);
+  EXPECT_EQ(cut.reason, PictReason::kTruncated) << ReasonText(cut);
+}
+
 }  // namespace

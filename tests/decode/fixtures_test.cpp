@@ -27,6 +27,8 @@ const ReadingMode kModes[] = {
     {"one byte a read", DecodeOptions{1}},
     {"13 bytes a read", DecodeOptions{13}},
     {"one row a call, small I/O buffer", DecodeOptions{0, 0, 1}},
+    {"the open seeking past long rows, 13 bytes a read",
+     DecodeOptions{13, 65535, 65535, 8, nullptr, true}},
 };
 
 TEST(Fixtures, EveryPictureMatchesItsReference) {

@@ -11,6 +11,7 @@ void InitReader(MemoryReader& reader, const std::vector<uint8_t>& data, uint32_t
   reader.maxChunk = maxChunk;
   reader.calls = 0;
   reader.requests.clear();
+  reader.skipped = 0;
   reader.block.readProc = MemoryRead;
 }
 
@@ -29,6 +30,14 @@ uint32_t MemoryRead(void* buffer, uint32_t count, PictCodecBlock* block) {
   if (reader->maxChunk != 0) n = std::min(n, reader->maxChunk);
   if (n != 0) std::memcpy(buffer, reader->data + reader->position, n);
   reader->position += n;
+  return n;
+}
+
+uint32_t MemorySkip(uint32_t count, PictCodecBlock* block) {
+  auto* reader = reinterpret_cast<MemoryReader*>(block);
+  const uint32_t n = std::min(count, reader->length - reader->position);
+  reader->position += n;
+  reader->skipped += n;
   return n;
 }
 

@@ -15,6 +15,7 @@ struct MemoryReader {
   uint32_t maxChunk = 0;  // 0: no limit; otherwise the most bytes one call returns
   uint32_t calls = 0;
   std::vector<uint32_t> requests;  // byte count of every call, in order
+  uint32_t skipped = 0;            // bytes MemorySkip passed over
 };
 
 struct MemoryWriter {
@@ -29,4 +30,6 @@ void InitReader(MemoryReader& reader, const std::vector<uint8_t>& data, uint32_t
 void InitWriter(MemoryWriter& writer);
 
 uint32_t MemoryRead(void* buffer, uint32_t count, PictCodecBlock* block);
+// A SkipProc: moves the position on, at most to the end; answers how far.
+uint32_t MemorySkip(uint32_t count, PictCodecBlock* block);
 uint32_t MemoryWrite(const void* buffer, uint32_t count, PictCodecBlock* block);
