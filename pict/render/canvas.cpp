@@ -371,7 +371,9 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
   if (cx1 > canvas->width) cx1 = canvas->width;
   if (cx0 >= cx1) return;
   const auto patternRow = static_cast<uint32_t>(PictPictureY(canvas, cy) - canvas->frame.top) & 7u;
-  if (canvas->xNum == canvas->xDen &&
+  // One column a point, or an ink of one bit throughout: runs of the whole
+  // span.
+  if ((canvas->xNum == canvas->xDen || ink->solid != 0) &&
       (canvas->format == kPictCanvasRgb || canvas->format == kPictCanvasBilevel)) {
     // Patterns are aligned to the frame's left: canvas column cx takes
     // pattern column cx & 7.
