@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/decode/decode_driver.h"
-#include "tests/decode/picture_builder.h"
+#include "tests/support/pict_builder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "tests/decode/decode_driver.h"
-#include "tests/decode/picture_builder.h"
+#include "tests/support/pict_builder.h"
 
 namespace {
 

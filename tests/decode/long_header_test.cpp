@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/decode/decode_driver.h"
-#include "tests/decode/picture_builder.h"
 #include "tests/support/image_compare.h"
+#include "tests/support/pict_builder.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "tests/decode/decode_driver.h"
-#include "tests/decode/picture_builder.h"
 #include "tests/encode/encode_harness.h"
+#include "tests/support/pict_builder.h"
 
 namespace {
 

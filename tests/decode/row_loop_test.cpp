@@ -4,7 +4,7 @@
 
 #include "pict/decode/decode_open.h"
 #include "tests/decode/decode_driver.h"
-#include "tests/decode/picture_builder.h"
+#include "tests/support/pict_builder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/decode/picture_builder.h"
+#include "tests/support/pict_builder.h"
 
 namespace {
 
