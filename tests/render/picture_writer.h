@@ -8,10 +8,9 @@
 
 #include "pict/common/opcode_walk.h"
 #include "pict/render/canvas.h"
+#include "tests/support/pict_builder.h"
 
 struct PictureWriter {
-  std::vector<uint8_t> bytes;
-
   // Preamble, size, frame, version and a header at 72 dpi.
   explicit PictureWriter(PictRect frame);
   // An extended header at `res` dots per inch over `pixels`, in place of
@@ -42,10 +41,8 @@ struct PictureWriter {
   std::vector<uint8_t> End();
 
  private:
+  PictureBuilder out;
   size_t headerAt = 0;
   void Align();
-  void Word(int32_t v);
-  void Long(uint32_t v);
-  void Fixed(uint16_t whole);  // 16.16
   void Put(PictRect r);
 };

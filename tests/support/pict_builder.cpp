@@ -108,8 +108,15 @@ PictureBuilder& PictureBuilder::LongComment(uint32_t length) {
 
 PictureBuilder& PictureBuilder::PixMap(int height, int width, int pixelType, int pixelSize,
                                        int componentCount, int componentSize, int dpi) {
-  Rect(0, 0, height, width);
-  Word(0).Word(pixelType == 0 ? 0 : 4).Long(0);  // version, packing type, packed size
+  return PixMapAt(0, 0, height, width, pixelType == 0 ? 0 : 4, pixelType, pixelSize, componentCount,
+                  componentSize, dpi);
+}
+
+PictureBuilder& PictureBuilder::PixMapAt(int top, int left, int bottom, int right, int packType,
+                                         int pixelType, int pixelSize, int componentCount,
+                                         int componentSize, int dpi) {
+  Rect(top, left, bottom, right);
+  Word(0).Word(static_cast<uint32_t>(packType)).Long(0);  // version, packing type, packed size
   Word(static_cast<uint32_t>(dpi)).Word(0).Word(static_cast<uint32_t>(dpi)).Word(0);
   Word(static_cast<uint32_t>(pixelType)).Word(static_cast<uint32_t>(pixelSize));
   Word(static_cast<uint32_t>(componentCount)).Word(static_cast<uint32_t>(componentSize));

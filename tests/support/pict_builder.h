@@ -36,9 +36,13 @@ struct PictureBuilder {
   PictureBuilder& ClipRegion(int height, int width);
   // Long comment 0x00A1 with `length` data bytes, padded to an even offset.
   PictureBuilder& LongComment(uint32_t length);
-  // Pixel map fields from bounds to reserved (44 bytes, after row bytes).
+  // Pixel map fields from bounds to reserved (44 bytes, after row bytes),
+  // bounds 0, 0, height, width and pack type 4 for direct pixels.
   PictureBuilder& PixMap(int height, int width, int pixelType, int pixelSize, int componentCount,
                          int componentSize, int dpi = 72);
+  // The same with any bounds and pack type.
+  PictureBuilder& PixMapAt(int top, int left, int bottom, int right, int packType, int pixelType,
+                           int pixelSize, int componentCount, int componentSize, int dpi);
   // Colour table of the given 16-bit components, one entry per triple.
   PictureBuilder& ColourTable(const std::vector<uint16_t>& rgb16);
   PictureBuilder& SourceDestMode(int height, int width);
