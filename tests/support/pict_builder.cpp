@@ -43,14 +43,23 @@ Bytes PackBits16(const std::vector<uint16_t>& pixels) {
   return out;
 }
 
-namespace {
-
-constexpr size_t kFrameAt = 514;  // after the preamble and the picture size
-
 void PutWord(Bytes& out, uint32_t value) {
   out.push_back(static_cast<uint8_t>(value >> 8));
   out.push_back(static_cast<uint8_t>(value));
 }
+
+void PutLong(Bytes& out, uint32_t value) {
+  PutWord(out, value >> 16);
+  PutWord(out, value);
+}
+
+void PutRect(Bytes& out, int top, int left, int bottom, int right) {
+  for (const int v : {top, left, bottom, right}) PutWord(out, static_cast<uint32_t>(v));
+}
+
+namespace {
+
+constexpr size_t kFrameAt = 514;  // after the preamble and the picture size
 
 }  // namespace
 
@@ -63,7 +72,7 @@ PictureBuilder::PictureBuilder() {
 
 PictureBuilder& PictureBuilder::Frame(int top, int left, int bottom, int right) {
   Bytes frame;
-  for (const int v : {top, left, bottom, right}) PutWord(frame, static_cast<uint32_t>(v));
+  PutRect(frame, top, left, bottom, right);
   std::copy(frame.begin(), frame.end(), bytes.begin() + kFrameAt);
   return *this;
 }
@@ -385,8 +394,7 @@ void DrawWord(DrawingPicture& p, int32_t value) {
   PutWord(p.bytes, static_cast<uint32_t>(value));
 }
 void DrawLong(DrawingPicture& p, uint32_t value) {
-  PutWord(p.bytes, value >> 16);
-  PutWord(p.bytes, value);
+  PutLong(p.bytes, value);
 }
 
 void DrawRect(DrawingPicture& p, int16_t left, int16_t top, int16_t right, int16_t bottom) {

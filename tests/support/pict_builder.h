@@ -17,6 +17,12 @@ Bytes PackBits(const Bytes& row);
 // The same over 16-bit pixels, each stored big-endian.
 Bytes PackBits16(const std::vector<uint16_t>& pixels);
 
+// Big-endian fields appended to bytes: words and longs (their low 16 and 32
+// bits) and rectangles, top, left, bottom, right.
+void PutWord(Bytes& out, uint32_t value);
+void PutLong(Bytes& out, uint32_t value);
+void PutRect(Bytes& out, int top, int left, int bottom, int right);
+
 struct PictureBuilder {
   Bytes bytes;
 
