@@ -69,8 +69,9 @@ bool ReadRleRow(PictureInput& input, uint8_t* row) {
     uint8_t code[2];
     if (!InputRead(in, code, 2)) {
       // Some writers end the data without the last end-of-line or
-      // end-of-bitmap code.
-      if (lastRow && input.stream.error.empty()) {
+      // end-of-bitmap code, once the last row is complete; a row cut short
+      // is a cut file.
+      if (lastRow && input.rleX >= input.layout.width && input.stream.error.empty()) {
         HandOnRleRow(input, row);
         return true;
       }

@@ -333,9 +333,6 @@ Outcome Encode(const PluginLibrary& plugin, const Conversion& c, PictureInput& i
     failure = Failure{c.inputName, input.error};
     return Outcome::kFailed;
   }
-  if (input.composited) {
-    ReportNote(c.inputName, "its transparency was composited on white");
-  }
   const RasterLayout& l = input.layout;
   PlatPalette palette = nullptr;
   if (l.bits <= 8) {
@@ -398,6 +395,10 @@ Outcome EncodePicture(const PluginLibrary& plugin, const Conversion& c) {
       failure = Failure{c.output, "cannot write: " + why};
       outcome = skipped ? Outcome::kSkipped : Outcome::kFailed;
     }
+  }
+  // Said of a picture made, not of one that failed.
+  if (outcome == Outcome::kDone && input.composited) {
+    ReportNote(c.inputName, "its transparency was composited on white");
   }
   DiscardOutput(output);
   if (outcome == Outcome::kFailed) ReportFailure(failure.file, failure.message);

@@ -414,6 +414,52 @@ TEST(PctconvFormats, BadNetpbmAndRleFilesGetOneLineAndNoOutput) {
   ExpectEachFailsAlone(cases);
 }
 
+// Every cut of a small file of each kind fails with one line and leaves
+// nothing: no reader takes a part of a picture for the whole. Only a cut
+// past the last pixel (an RLE file without its end code, a PNG cut in its
+// end chunk) may still convert, and then to the whole picture.
+TEST(PctconvFormats, EveryCutOfAnInputFails) {
+  struct File {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t trailer;  // bytes after the last pixel
+  };
+  ScratchFolder folder("formats-cuts");
+  std::vector<File> files = {
+      {"ppm", Bytes("P6\n3 2\n255\n", 18, 9), 0},
+      // Plain samples of one digit: a cut number would still be a number.
+      {"plain pgm", Bytes("P2\n3 2\n255\n1 2 3\n4 5 6"), 0},
+      {"pam",
+       Bytes("P7\nWIDTH 2\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", 16, 200),
+       0},
+      {"rle8", RleBmp(4, 2, 8, {4, 1, 0, 0, 2, 3, 2, 4, 0, 1}), 2},
+      {"rle4", RleBmp(4, 2, 4, {4, 0x12, 0, 0, 0, 4, 0x34, 0x56, 0, 1}), 2},
+  };
+#if !defined(_WIN32)
+  files.push_back({"png", ValidPng(folder.path, 6, 4), 12});
+#endif
+  for (const File& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::vector<uint8_t>& bytes = file.bytes;
+    ASSERT_TRUE(WriteFileBytes(folder / "whole", bytes));
+    const ProgramRun whole = RunPctconv({"encode", folder / "whole", folder / "whole.pct"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+      SCOPED_TRACE(cut);
+      ScratchFolder out("formats-cut-out");
+      ASSERT_TRUE(WriteFileBytes(folder / "cut", Cut(bytes, cut)));
+      const ProgramRun run = RunPctconv({"encode", folder / "cut", out / "out.pct"});
+      if (cut >= bytes.size() - file.trailer && run.status == 0) {
+        EXPECT_TRUE(ReadFileBytes(out / "out.pct") == ReadFileBytes(folder / "whole.pct"));
+        continue;
+      }
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_TRUE(out.Files().empty());
+    }
+  }
+}
+
 #if !defined(_WIN32)
 TEST(PctconvFormats, BadPngFilesGetOneLineAndNoOutput) {
   ScratchFolder folder("formats-bad-png");
