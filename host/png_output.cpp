@@ -47,9 +47,9 @@ bool BeginPngOutput(PictureOutput& output, int level) {
   // The fast levels: zlib's run-length strategy (runs of a flat picture, and
   // the residues of a photo after the Average filter, which it almost always
   // picks there, compress nearly as well as by string matching, several
-  // times faster). Palette indices are not filtered, as the PNG
-  // specification advises. Above: zlib's filtered-data strategy, every
-  // filter tried for each row, and its largest memory at 9.
+  // times faster). Palette indices are not filtered: their differences
+  // mean nothing and only spoil the runs. Above: zlib's filtered-data
+  // strategy, every filter tried for each row, and its largest memory at 9.
   const bool fast = level >= 1 && level <= 3;
   if (code == 0 && fast) code = spng_set_option(png, SPNG_IMG_COMPRESSION_STRATEGY, 3);  // Z_RLE
   if (code == 0 && !fast && level > 0 && !indexed) {
