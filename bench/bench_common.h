@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/bench_pictures.h"
@@ -51,6 +53,29 @@ class MemcpyCeiling {
   double passSeconds_ = 0;
   double copySeconds_ = 0;
   uint64_t copies_ = 0;
+};
+
+// Reads through the plug-in as a host makes them (kelReadHeader, then
+// kelReadImg into a movable block of the rows), of pictures written to the
+// run's folder once, so that several can be timed in one loop.
+struct ReadTarget;
+class PluginReadsSideBySide {
+ public:
+  PluginReadsSideBySide();
+  ~PluginReadsSideBySide();
+  PluginReadsSideBySide(const PluginReadsSideBySide&) = delete;
+  PluginReadsSideBySide& operator=(const PluginReadsSideBySide&) = delete;
+  // False when a picture cannot be written or its header does not read.
+  bool Prepare(const std::vector<std::vector<uint8_t>>& files);
+  // One whole read of picture `which`.
+  bool Read(size_t which);
+  // Bytes of the host's rows of picture `which`.
+  uint64_t RowBytes(size_t which) const;
+
+ private:
+  std::vector<std::string> paths_;
+  std::vector<std::unique_ptr<ReadTarget>> targets_;
+  std::vector<uint64_t> bytes_;
 };
 
 void RegisterCodecBenchmarks();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -79,6 +80,8 @@ int32_t KELPCT_CALL GoOn(int32_t, int32_t, int32_t) {
   return 0;
 }
 
+}  // namespace
+
 enum class ReadStorage { kMemoryBlock, kMapping };
 
 // The host's storage for one picture: a movable block, or a kernel file of
@@ -128,6 +131,8 @@ struct ReadTarget {
     return transfer;
   }
 };
+
+namespace {
 
 // kelReadHeader, then kelReadImg into the target, with a progress callback
 // registered as a host has it. Returns false on any failure.
@@ -252,6 +257,48 @@ void Save(benchmark::State& state, BenchKind kind, BenchContent content) {
   ceiling.Report(state);
   std::remove(path.c_str());
 }
+
+}  // namespace
+
+// A host's read of each picture in turn (written to files of the run's
+// folder), into a movable block of its rows as kelReadHeader describes them.
+bool PluginReadsSideBySide::Prepare(const std::vector<std::vector<uint8_t>>& files) {
+  if (RunFolder().path().empty()) return false;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string path = RunFolder().path() + "/side-by-side-" + std::to_string(i) + ".pct";
+    if (!WriteWholeFile(path, files[i])) return false;
+    ImageHeader header{};
+    if (!ReadOnce(path, nullptr, &header)) return false;
+    const uint64_t bytes =
+        static_cast<uint64_t>(header.rowStride) * static_cast<uint64_t>(header.height);
+    auto target = std::make_unique<ReadTarget>();
+    if (bytes > UINT32_MAX ||
+        !target->Create(ReadStorage::kMemoryBlock, static_cast<uint32_t>(bytes), "")) {
+      return false;
+    }
+    paths_.push_back(path);
+    targets_.push_back(std::move(target));
+    bytes_.push_back(bytes);
+  }
+  return true;
+}
+
+PluginReadsSideBySide::PluginReadsSideBySide() = default;
+
+PluginReadsSideBySide::~PluginReadsSideBySide() {
+  for (const std::string& path : paths_) std::remove(path.c_str());
+}
+
+bool PluginReadsSideBySide::Read(size_t which) {
+  ImageHeader header{};
+  return ReadOnce(paths_[which], targets_[which].get(), &header);
+}
+
+uint64_t PluginReadsSideBySide::RowBytes(size_t which) const {
+  return bytes_[which];
+}
+
+namespace {
 
 const BenchKind kKinds[] = {BenchKind::kBilevel, BenchKind::kIndexed4, BenchKind::kIndexed8,
                             BenchKind::kDirect24, BenchKind::kDirect16};

@@ -4,6 +4,7 @@
 // in the host's form (blue, green, red). The canvas is allocated in every
 // pass, as the plug-in does for every read.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -249,6 +250,45 @@ void Tiles(benchmark::State& state, bool keep) {
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }
 
+// What a host gets: the tiled picture read through the plug-in (kelReadHeader
+// and kelReadImg into a movable block, the canvas as the plug-in allocates
+// it), timed; and in the same loop, with the clock paused, the streamed
+// picture read the same way. "of_streamed" is the ratio of the two times
+// (the aim: 1.5 at most).
+void PluginTiles(benchmark::State& state) {
+  const std::vector<uint8_t> tiled =
+      TiledFile(CachedHostImage(BenchKind::kDirect24, BenchContent::kPhoto));
+  PluginReadsSideBySide reads;
+  if (!reads.Prepare({CachedPictFile(BenchKind::kDirect24, BenchContent::kPhoto), tiled}) ||
+      !reads.Read(0) || !reads.Read(1)) {
+    state.SkipWithError("the pictures do not read through the plug-in");
+    return;
+  }
+  double tiledSeconds = 0;
+  double streamedSeconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool tiledRead = reads.Read(1);
+    const auto middle = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    const bool streamedRead = reads.Read(0);
+    const auto end = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    if (!tiledRead || !streamedRead) {
+      state.SkipWithError("a read failed");
+      return;
+    }
+    tiledSeconds += std::chrono::duration<double>(middle - start).count();
+    streamedSeconds += std::chrono::duration<double>(end - middle).count();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reads.RowBytes(1)));
+  if (tiledSeconds > 0 && streamedSeconds > 0) {
+    state.counters["streamed_ms"] =
+        1000 * streamedSeconds / static_cast<double>(state.iterations());
+    state.counters["of_streamed"] = tiledSeconds / streamedSeconds;
+  }
+}
+
 }  // namespace
 
 void RegisterRenderBenchmarks() {
@@ -258,4 +298,7 @@ void RegisterRenderBenchmarks() {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("render/tiles12-canvas-kept/direct24/photo", Tiles, true)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("render/plugin/tiles12/direct24/photo", PluginTiles)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
