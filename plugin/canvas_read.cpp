@@ -86,20 +86,31 @@ PictReason PlanCanvasPicture(bool onlyWhereMasksHide) {
   return PictReason::kNone;
 }
 
-PictReason DrawCanvasPicture() {
+bool CanvasDrawsIntoHostRows() {
+  const PluginSession& s = pluginSession;
+  // 4-bit host rows pack two pixels a byte; the canvas keeps one a byte.
+  return s.canvasPicture && s.canvasPlan.depth != 4 &&
+         PictCanvasRowBytes(s.canvasPlan.format, s.canvasPlan.width) == s.hostStride;
+}
+
+PictReason DrawCanvasPicture(uint8_t* hostRows) {
   PluginSession& s = pluginSession;
   PictCodecBlock& block = s.decoderBlock;
   const PictRenderPlan& plan = s.canvasPlan;
   if (!s.canvasPicture || s.canvasHandle != nullptr) return PictReason::kBadGeometry;
-  uint8_t* pixels = nullptr;
+  if (hostRows != nullptr && !CanvasDrawsIntoHostRows()) return PictReason::kBadGeometry;
+  uint8_t* pixels = hostRows;
   uint8_t* scratch = nullptr;
   // The plan bounded the canvas to kPictCanvasMaxBytes, which 32 bits hold.
-  if (!AllocateLocked(s.canvasHandle, static_cast<uint32_t>(plan.canvasBytes), pixels) ||
-      !AllocateLocked(s.canvasScratchHandle, plan.scratchBytes, scratch) ||
-      !AllocateLocked(s.rowBufferHandle, s.hostStride, block.rowBuffer)) {
+  if ((hostRows == nullptr &&
+       (!AllocateLocked(s.canvasHandle, static_cast<uint32_t>(plan.canvasBytes), pixels) ||
+        !AllocateLocked(s.rowBufferHandle, s.hostStride, block.rowBuffer))) ||
+      !AllocateLocked(s.canvasScratchHandle, plan.scratchBytes, scratch)) {
     return PictReason::kTooLarge;
   }
-  if (!PictCanvasFromPlan(plan, pixels, plan.palette, &s.canvas)) return PictReason::kBadGeometry;
+  if (!PictCanvasFromPlan(plan, pixels, plan.palette, &s.canvas, hostRows != nullptr)) {
+    return PictReason::kBadGeometry;
+  }
   if (!RewindReadFile()) return PictReason::kTruncated;
   PictByteWindow window = InputWindow(block);
   // Fonts only for pictures that draw: opening the system's renderer costs.

@@ -22,11 +22,17 @@ PictReason PlanCanvasPicture(bool onlyWhereMasksHide = false);
 // Whether the open's refusal is one the canvas mends.
 bool CanvasMends(PictReason reason);
 
+// Whether the canvas can be the host's own rows: rows of the canvas's
+// form and stride (bilevel, 8-bit and direct pictures).
+bool CanvasDrawsIntoHostRows();
+
 // Allocates the canvas, the renderer's scratch and a row for the host's
 // form, draws the picture, and leaves them held in the session (released
-// with its other buffers). kNone on success; on failure the caller
-// releases the session's buffers.
-PictReason DrawCanvasPicture();
+// with its other buffers). With `hostRows` (where CanvasDrawsIntoHostRows)
+// the picture is drawn there instead, as the host's bottom-up rows from its
+// bottom row on, and no canvas or row is allocated. kNone on success; on
+// failure the caller releases the session's buffers.
+PictReason DrawCanvasPicture(uint8_t* hostRows = nullptr);
 
 // The host's form of canvas row `row` (0: the top row), hostStride bytes:
 // bilevel, 8-bit and direct rows as they lie, 4-bit entries packed two a

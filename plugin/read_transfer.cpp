@@ -78,19 +78,36 @@ RowsResult DeliverRows(HostTransfer& transfer, const HostRowForm& form, const ui
 
 namespace {
 
-// The rows of a picture drawn on a canvas: the whole picture is drawn
-// before the first row goes to the host, so a picture that cannot be
-// drawn leaves the host's storage untouched.
+// The rows of a picture drawn on a canvas. Where the host's rows lie in
+// memory in the canvas's own form, the picture is drawn straight into them
+// (no canvas of the picture's size, no copy of its rows); a picture that
+// cannot be drawn then fails the read with the rows drawn so far in the
+// host's storage, as a stream that breaks off does. Otherwise the whole
+// picture is drawn on a canvas of its own before the first row goes to
+// the host, and one that cannot be drawn leaves the host's storage
+// untouched.
 int32_t ReadCanvasRows(HostTransfer& host) {
   PluginSession& s = pluginSession;
-  const PictReason drawn = DrawCanvasPicture();
+  const bool inPlace = host.desc->storageKind == kStorageMemory && CanvasDrawsIntoHostRows();
+  uint8_t* hostRows = inPlace ? host.base + host.places.bitsOffset : nullptr;
+  const PictReason drawn = DrawCanvasPicture(hostRows);
   if (drawn != PictReason::kNone) {
     s.readReport = MakeReadReport(drawn, true, DecodeState(&s.decoderBlock)->container);
     return ReleaseAndFail();
   }
   int32_t result = 1;
   while (host.rowsDone < s.imageHeight) {
-    const RowsResult stored = StoreNextRow(host, CanvasHostRow(host.rowsDone), s.hostStride);
+    RowsResult stored = RowsResult::kGoOn;
+    if (inPlace) {
+      // The row is in place already: only the host's progress and its stop.
+      if (TransferProgressBeforeRow(*host.progress, host.rowsDone)) {
+        ++host.rowsDone;
+      } else {
+        stored = RowsResult::kStop;
+      }
+    } else {
+      stored = StoreNextRow(host, CanvasHostRow(host.rowsDone), s.hostStride);
+    }
     if (stored == RowsResult::kStop) {
       PlatPostMessage(PlatActiveWindow(), kPlatMessageChar, kEscapeCharacter, kKeyDataRepeatOnce);
     }

@@ -42,7 +42,7 @@ uint8_t NearestEntry(const PictCanvas* canvas, PictRgb c) {
 }
 
 uint8_t* RowAt(PictCanvas* canvas, int32_t cy) {
-  return canvas->pixels + static_cast<size_t>(cy) * canvas->stride;
+  return PictCanvasRowAddress(canvas, cy);
 }
 
 bool PatternBit(const PictCanvas* canvas, const PictInk* ink, int32_t cx, int32_t row) {
@@ -109,7 +109,7 @@ bool PictCanvasInit(PictCanvas* canvas, uint64_t bytes, bool white) {
   const size_t used = canvas->format == kPictCanvasIndexed ? width : 3 * width;
   const int value = canvas->format == kPictCanvasIndexed ? canvas->whiteIndex : 0xFF;
   for (int32_t y = 0; y < canvas->height; ++y) {
-    uint8_t* row = canvas->pixels + static_cast<size_t>(y) * canvas->stride;
+    uint8_t* row = PictCanvasRowAddress(canvas, y);
     if (white) std::memset(row, value, used);
     std::memset(row + used, 0, canvas->stride - used);
   }
@@ -255,7 +255,7 @@ void PictCanvasInvert(PictCanvas* canvas, int32_t cx, int32_t cy) {
 }
 
 PictRgb PictCanvasPixel(const PictCanvas* canvas, int32_t cx, int32_t cy) {
-  const uint8_t* row = canvas->pixels + static_cast<size_t>(cy) * canvas->stride;
+  const uint8_t* row = PictCanvasRowAddress(canvas, cy);
   const auto x = static_cast<uint32_t>(cx);
   switch (canvas->format) {
     case kPictCanvasBilevel: {
@@ -454,7 +454,7 @@ void PictPaintRgbRun(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1,
   if (cy + 1 < canvas->height) {
     // Shapes go down row by row over much the same columns: ask for the
     // next row's bytes while this one is painted.
-    const uint8_t* next = row + canvas->stride + 3 * static_cast<size_t>(cx0);
+    const uint8_t* next = PictCanvasRowAddress(canvas, cy + 1) + 3 * static_cast<size_t>(cx0);
     __builtin_prefetch(next, 1);
     __builtin_prefetch(next + 64, 1);
   }

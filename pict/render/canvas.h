@@ -78,7 +78,7 @@ struct PictRgb {
 };
 
 struct PictCanvas {
-  uint8_t* pixels;  // the caller's memory: height rows, stride bytes apart, top row first
+  uint8_t* pixels;  // the caller's memory: height rows, stride bytes apart (see bottomUp)
   uint32_t stride;  // PictCanvasRowBytes(format, width)
   int32_t width;    // pixels, 1 .. kPictCanvasMaxSide
   int32_t height;
@@ -89,7 +89,17 @@ struct PictCanvas {
   PictRect frame;           // picture coordinates the canvas covers
   uint32_t xNum, xDen;      // canvas columns per point: xNum / xDen >= 1
   uint32_t yNum, yDen;
+  // The rows lie bottom row first, as in a host's device-independent
+  // bitmap, so that a picture can be drawn straight into the host's rows;
+  // false: top row first.
+  bool bottomUp;
 };
+
+// The first byte of canvas row cy (0: the top row), 0 <= cy < height.
+inline uint8_t* PictCanvasRowAddress(const PictCanvas* canvas, int32_t cy) {
+  const auto row = static_cast<size_t>(canvas->bottomUp ? canvas->height - 1 - cy : cy);
+  return canvas->pixels + row * canvas->stride;
+}
 
 // Bytes of one canvas row (each row starts on a 4-byte boundary; the bytes
 // after its pixels are 0): the stride of the host's rows of that form.

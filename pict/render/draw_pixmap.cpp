@@ -115,7 +115,7 @@ bool CopySpan(PictPixmapDraw* d, int32_t cy, int32_t x0, int32_t x1, const uint8
       sx + (x1 - x0) > width) {
     return false;
   }
-  uint8_t* out = canvas->pixels + static_cast<size_t>(cy) * canvas->stride;
+  uint8_t* out = PictCanvasRowAddress(canvas, cy);
   const auto n = static_cast<size_t>(x1 - x0);
   const auto s = static_cast<size_t>(sx);
   if (canvas->format == kPictCanvasRgb && depth == 24) {

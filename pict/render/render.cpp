@@ -569,7 +569,7 @@ PictReason PictPlanPicture(PictByteWindow* window, uint32_t start, PictRenderPla
 }
 
 bool PictCanvasFromPlan(const PictRenderPlan& plan, uint8_t* pixels, const uint8_t* palette,
-                        PictCanvas* canvas) {
+                        PictCanvas* canvas, bool bottomUp) {
   if (plan.reason != PictReason::kNone) return false;
   *canvas = PictCanvas{};
   canvas->pixels = pixels;
@@ -581,6 +581,7 @@ bool PictCanvasFromPlan(const PictRenderPlan& plan, uint8_t* pixels, const uint8
   canvas->xDen = plan.xDen;
   canvas->yNum = plan.yNum;
   canvas->yDen = plan.yDen;
+  canvas->bottomUp = bottomUp;
   if (plan.format == kPictCanvasIndexed) {
     canvas->palette = palette;
     canvas->paletteEntries = plan.paletteEntries;

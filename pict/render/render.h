@@ -90,9 +90,10 @@ PictReason PictPlanPicture(PictByteWindow* window, uint32_t start, PictRenderPla
 
 // Fills the canvas record of a plan over `pixels` (plan.canvasBytes) and
 // paints it white. `palette` (768 bytes) must outlive the canvas: the
-// plan's palette copied where the canvas lives.
+// plan's palette copied where the canvas lives. With `bottomUp` the rows lie
+// bottom row first (a host's own rows).
 bool PictCanvasFromPlan(const PictRenderPlan& plan, uint8_t* pixels, const uint8_t* palette,
-                        PictCanvas* canvas);
+                        PictCanvas* canvas, bool bottomUp = false);
 
 // Second pass: draws the picture into the canvas. `scratch` holds
 // plan.scratchBytes bytes, aligned for 32-bit values. kDamagedRows or

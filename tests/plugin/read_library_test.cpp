@@ -121,4 +121,54 @@ TEST_F(LoadedLibrary, CanvasBeyondTheLargestIsRefusedBothWays) {
   }
 }
 
+// A picture drawn on a canvas (a map placed in a larger frame), read by the
+// DIB entry with a bits offset into every storage: where the rows lie in
+// memory it is drawn straight into them; everywhere the pixels are the
+// reference's and the bytes before the rows are the host's.
+TEST_F(LoadedLibrary, CanvasPictureReadWithABitsOffsetKeepsTheBytesBefore) {
+  const std::string name = "legacy/place-d32-24x16.pct";
+  RgbImage want;
+  ASSERT_TRUE(ReadDeliveredReference(name, want));
+  for (const Storage storage : kAllStorages) {
+    SCOPED_TRACE(StorageName(storage));
+    ReadRequest request;
+    request.storage = storage;
+    request.bitsOffset = 40;
+    const HostImage image = ReadThroughHandle(entries, FixturePath(name), request);
+    ASSERT_EQ(image.headerResult, 1);
+    EXPECT_EQ(image.readResult, 1);
+    EXPECT_TRUE(CloseImage(HostRows(image), want, FixtureTolerance(name)));
+    EXPECT_TRUE(RowPaddingIsZero(image));
+    ASSERT_GE(image.storage.size(), 40u);
+    EXPECT_EQ(std::vector<uint8_t>(image.storage.begin(), image.storage.begin() + 40),
+              std::vector<uint8_t>(40, request.fill));
+  }
+}
+
+// A placed map whose first row's packets give 38 of its 72 bytes: the
+// header reads (the plan steps over rows by their lengths), the pixel read
+// fails with the reason in every storage and nothing is left held, whether
+// the picture was being drawn into the host's rows or on a canvas of its
+// own.
+TEST_F(LoadedLibrary, CanvasPictureWithDamagedRowsFailsTheReadInEveryStorage) {
+  std::vector<uint8_t> bytes = ReadFileBytes(FixturePath("legacy/place-d32-24x16.pct"));
+  ASSERT_GT(bytes.size(), 714u);
+  ASSERT_EQ(bytes[636], 77);  // the first row's length
+  for (size_t i = 0; i < 77; ++i) bytes[637 + i] = (i & 1u) != 0 ? 0x11 : 0x00;
+  TempFile picture("damaged-place.pct");
+  ASSERT_TRUE(WriteFileBytes(picture.path, bytes));
+  for (const Storage storage : kAllStorages) {
+    SCOPED_TRACE(StorageName(storage));
+    const int64_t blocksBefore = HostLiveMemoryBlocks();
+    ReadRequest request;
+    request.storage = storage;
+    const HostImage image = ReadThroughHandle(entries, picture.path, request);
+    ASSERT_EQ(image.headerResult, 1);
+    EXPECT_EQ(image.readResult, 0);
+    const uint32_t report = HostReadReport();
+    EXPECT_EQ(ReportReason(report), PictReason::kDamagedRows) << to_string(ReportReason(report));
+    EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore) << "buffers left held";
+  }
+}
+
 }  // namespace
