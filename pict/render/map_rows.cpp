@@ -73,21 +73,11 @@ PictReason SetUpDirect(const PictPixelOpcode& record, bool plainBySize, PictMapR
 }
 
 // Red, green and blue planes (after an alpha plane when there are four)
-// to blue, green, red triples. The shared conversion treats rows as
-// 16-bit pixels while the process-wide indicator says the last picture
-// opened had them; the loop below does not depend on it.
+// to blue, green, red triples. Planes are only ever 32-bit pixels: the map's
+// own record says so, whatever picture was opened last.
 void Interleave(const uint8_t* planes, uint32_t count, uint32_t width, uint8_t* out) {
   const uint8_t* r = planes + (count == 4 ? width : 0);
-  if (sixteenBitPixels == 0 && PlanarToInterleaved(r, out, nullptr, width, 3 * width, 1, 1) != 0) {
-    return;
-  }
-  const uint8_t* g = r + width;
-  const uint8_t* b = g + width;
-  for (uint32_t x = 0; x < width; ++x, out += 3) {
-    out[0] = b[x];
-    out[1] = g[x];
-    out[2] = r[x];
-  }
+  PlanarToInterleaved(r, out, nullptr, width, 3 * width, 1, 1);
 }
 
 // Red-first triples to blue-first ones, in place.

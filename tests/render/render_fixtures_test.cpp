@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pict/common/codec_block.h"
 #include "tests/render/render_driver.h"
 #include "tests/support/image_compare.h"
 
@@ -33,12 +34,19 @@ TEST(RenderFixtures, EveryPictureAsAClassicViewerShowsIt) {
     ASSERT_TRUE(ReadPnm(LegacyPath(Expected(stem)), want)) << name;
     const std::vector<uint8_t> file = ReadFileBytes(LegacyPath(name));
     for (uint32_t chunk : {0u, 7u}) {
-      const RenderResult r = RenderFile(file, chunk);
-      ASSERT_EQ(r.reason, PictReason::kNone) << name << ": " << to_string(r.reason);
-      EXPECT_TRUE(SameImage(r.image, want)) << name << " read " << chunk << " bytes at a time";
+      // Whatever the process-wide 16-bit indicator says of the picture
+      // opened last: each map's own record decides how its rows are read.
+      for (uint32_t lastOpened : {0u, 1u}) {
+        sixteenBitPixels = lastOpened;
+        const RenderResult r = RenderFile(file, chunk);
+        ASSERT_EQ(r.reason, PictReason::kNone) << name << ": " << to_string(r.reason);
+        EXPECT_TRUE(SameImage(r.image, want))
+            << name << " read " << chunk << " bytes at a time, indicator " << lastOpened;
+      }
     }
     ++drawn;
   }
+  sixteenBitPixels = 0;
   EXPECT_GT(drawn, 0);
 }
 
