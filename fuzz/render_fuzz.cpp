@@ -16,12 +16,10 @@
 namespace {
 
 // A host would not draw pictures this large in one go; larger plans are
-// dropped after planning so that each input stays fast. Drawing costs what
-// it covers, so a short input of many shapes over a whole canvas takes
-// long however fast each one is: plans whose shapes could cover more than
-// kDrawingBudget pixels in all are dropped too.
+// dropped after planning so that each input stays fast. The drawing on a
+// canvas within it is bounded by the plan's own work budget, which the
+// harness leaves to the renderer to enforce.
 constexpr uint64_t kCanvasBudget = 1u << 18;
-constexpr uint64_t kDrawingBudget = 1u << 27;
 constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xC5;
 
@@ -151,8 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(plan->width > 0 && plan->height > 0, "a planned canvas has pixels");
   CheckPlan(*plan);
   if (plan->canvasBytes > kCanvasBudget) return 0;
-  const uint64_t pixels = static_cast<uint64_t>(plan->width) * static_cast<uint64_t>(plan->height);
-  if (uint64_t{plan->drawingOpcodes} * pixels > kDrawingBudget) return 0;
   PictReason first = PictReason::kNone;
   const std::vector<uint8_t> once = Draw(data, size, *plan, &first);
   PictReason second = PictReason::kNone;

@@ -38,6 +38,8 @@ const char* to_string(PictReason reason) {
       return "QuickTime image scaled, placed in a larger frame, masked or in pieces: not supported";
     case PictReason::kNoFont:
       return "text, and no font to draw it with";
+    case PictReason::kTooMuchDrawing:
+      return "too much drawing: its shapes would cover the canvas hundreds of times over";
     case PictReason::kDrawnOver:
       return "drawing commands over the pixel map: not supported";
   }

@@ -24,6 +24,7 @@ enum class PictReason : uint16_t {
   kQuickTimePlaced = 16,     // a QuickTime image scaled, placed, masked or in pieces
   kDrawnOver = 17,           // lines, shapes or text drawn after the last pixel map
   kNoFont = 20,              // text that no font of this system can draw
+  kTooMuchDrawing = 21,      // drawing that would cover the canvas far more often than pictures do
 };
 
 // Words for the user; the codec itself never prints.

@@ -6,6 +6,7 @@
 #include "pict/common/big_endian.h"
 #include "pict/common/format.h"
 #include "pict/decode/pixel_opcode.h"
+#include "pict/render/draw_budget.h"
 #include "pict/render/draw_opcode.h"
 #include "pict/render/draw_pixmap.h"
 #include "pict/render/map_rows.h"
@@ -67,6 +68,7 @@ struct Pass {
   uint8_t planPlanes[768];
   DrawState* drawing;  // drawing pass of a picture with drawing opcodes
   const GlyphSource* glyphs;
+  DrawBudget budget;  // planning: the work the drawing will take
 };
 
 // Lines, shapes and text: the opcodes that put drawing on the canvas
@@ -75,10 +77,14 @@ bool Draws(uint16_t opcode) {
   return (opcode >= 0x20 && opcode <= 0x2B) || (opcode >= 0x30 && opcode <= 0x8F);
 }
 
-// What the plan learns from a drawing opcode: that drawing is there, and
-// whether it brings colours a bilevel canvas cannot show.
-void PlanDrawing(PictRenderPlan* plan, PictByteWindow* w, const PictOpcode& op) {
+// What the plan learns from a drawing opcode: that drawing is there, what
+// it will cost, and whether it brings colours a bilevel canvas cannot show.
+void PlanDrawing(Pass* pass, PictByteWindow* w, const PictOpcode& op) {
+  PictRenderPlan* plan = pass->plan;
   if (Draws(op.opcode)) ++plan->drawingOpcodes;
+  const uint32_t held =
+      op.dataBytes <= w->capacity && PictWindowEnsure(w, op.dataBytes) ? op.dataBytes : 0;
+  DrawBudgetOpcode(&pass->budget, op, PictWindowHere(*w), held, plan->frame);
   switch (op.opcode) {
     case 0x12:  // the pixel patterns
     case 0x13:
@@ -457,7 +463,7 @@ PictReason Walk(Pass* pass, PictByteWindow* w, uint32_t start, PictRect* firstDe
     }
     if (DrawPlays(op.opcode, walk.version)) {
       if (plan != nullptr) {
-        PlanDrawing(plan, w, op);
+        PlanDrawing(pass, w, op);
       } else if (pass->drawing != nullptr) {
         // The drawing stage plays the opcode and steps past its data.
         const DrawTarget target{pass->canvas, pass->glyphs};
@@ -523,6 +529,7 @@ PictReason PictPlanPicture(PictByteWindow* window, uint32_t start, PictRenderPla
   plan->opaqueAll = true;
   Pass pass{};
   pass.plan = plan;
+  DrawBudgetReset(&pass.budget);
   PictRect first{0, 0, 0, 0};
   plan->reason = Walk(&pass, window, start, &first);
   if (plan->reason != PictReason::kNone) return plan->reason;
@@ -550,6 +557,12 @@ PictReason PictPlanPicture(PictByteWindow* window, uint32_t start, PictRenderPla
   plan->height = static_cast<int32_t>(height);
   if (!PictCanvasBytes(plan->format, plan->width, plan->height, &plan->canvasBytes)) {
     return plan->reason = PictReason::kTooLarge;
+  }
+  // Drawing that would take far longer than any real picture's is refused
+  // before anything is drawn.
+  plan->drawingWork = DrawBudgetWork(pass.budget, plan->xNum, plan->xDen, plan->yNum, plan->yDen);
+  if (plan->drawingWork > DrawBudgetLimit(width * height)) {
+    return plan->reason = PictReason::kTooMuchDrawing;
   }
   plan->covered = plan->opaqueAll && plan->drawingOpcodes == 0 && CoversFrame(*plan, frame);
   plan->xRes = Resolution(kScreenRes, plan->xNum, plan->xDen);

@@ -70,6 +70,7 @@ struct PictRenderPlan {
   uint8_t indexedDepth;
   bool extendedFrame;       // the frame came from the extended header
   uint32_t drawingOpcodes;  // lines, shapes and text
+  uint64_t drawingWork;     // pixels and rows the drawing may touch (draw_budget.h)
   bool drawingColours;      // drawing in colours other than black and white
   // Maps that paint every pixel of their destination (copied whole, no
   // mask, a rectangular clip at most), up to kPictRenderOpaqueMaps of them:
@@ -83,7 +84,8 @@ struct PictRenderPlan {
 
 // First pass: walks the whole picture, stepping over every row, and fills
 // the plan. Returns plan->reason: kTooLarge for a canvas beyond the
-// documented bounds (kPictCanvasMaxBytes, kPictCanvasMaxSide), kNoPixels for
+// documented bounds (kPictCanvasMaxBytes, kPictCanvasMaxSide),
+// kTooMuchDrawing for drawing beyond DrawBudgetLimit, kNoPixels for
 // a picture with neither a bitmap or pixel map nor any drawing, or the
 // walk's reason.
 PictReason PictPlanPicture(PictByteWindow* window, uint32_t start, PictRenderPlan* plan);

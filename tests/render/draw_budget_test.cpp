@@ -1,0 +1,138 @@
+// The drawing budget: short pictures whose drawing would cover the canvas
+// far more often than real pictures do are refused by the plan, before
+// anything is drawn; real drawing stays well inside it.
+#include "pict/render/draw_budget.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/render/region_bytes.h"
+#include "tests/render/render_driver.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/pict_builder.h"
+
+namespace {
+
+using Writer = std::function<void(DrawingPicture&)>;
+
+std::vector<uint8_t> Picture(int16_t side, const Writer& write) {
+  DrawingPicture p = BeginDrawing(2, 0, 0, side, side);
+  write(p);
+  return EndDrawing(p);
+}
+
+// Only the plan: a refused picture never reaches the drawing pass.
+PictRenderPlan Plan(const std::vector<uint8_t>& file) {
+  PictByteWindow w =
+      PictWindowOverBytes(file.data() + 512, static_cast<uint32_t>(file.size() - 512), 512);
+  PictRenderPlan plan;
+  PictPlanPicture(&w, 512, &plan);
+  return plan;
+}
+
+void PaintSameRects(DrawingPicture& p, int16_t side, int count) {
+  DrawOp(p, 0x31);
+  DrawRect(p, 0, 0, side, side);
+  for (int i = 0; i < count; ++i) DrawOp(p, 0x39);  // paint the same rectangle
+}
+
+TEST(DrawBudget, ShortPicturesOfHugeDrawingAreRefusedByThePlan) {
+  constexpr int16_t kSide = 2000;  // 4 million pixels: 256 covers are about a billion
+  struct Case {
+    const char* name;
+    Writer write;
+  };
+  const std::vector<Case> cases = {
+      {"300 paints of the same rectangle over the frame (302 bytes of opcodes)",
+       [](DrawingPicture& p) { PaintSameRects(p, kSide, 300); }},
+      {"a pen as large as the frame drawn along 400 short lines",
+       [](DrawingPicture& p) {
+         DrawOp(p, 0x07);
+         DrawPoint(p, 4000, 4000);
+         for (int i = 0; i < 400; ++i) {
+           DrawOp(p, 0x23);  // ShortLineFrom
+           DrawByte(p, i % 2 ? 1 : 0xFF), DrawByte(p, 0);
+         }
+       }},
+      {"a region of many points framed with a tall pen, three times",
+       [](DrawingPicture& p) {
+         std::vector<int16_t> points;
+         for (int16_t x = 0; x < 2000; x += 4) points.push_back(x);
+         DrawOp(p, 0x07);
+         DrawPoint(p, 1, 250);
+         DrawOp(p, 0x80);  // frame the region
+         DrawBytes(p, RegionBytes(PictRect{0, 0, 2000, 2000}, {{0, points}, {1999, points}}));
+         DrawOp(p, 0x88);  // and the same again, twice
+         DrawOp(p, 0x88);
+       }},
+      {"a polygon of many edges filled 150 times",
+       [](DrawingPicture& p) {
+         std::vector<std::pair<int16_t, int16_t>> points;
+         for (int16_t i = 0; i < 4000; ++i) {
+           points.push_back({static_cast<int16_t>(i / 2), static_cast<int16_t>(i % 2 ? 1999 : 0)});
+         }
+         DrawOp(p, 0x71);
+         DrawBytes(p, PolygonBytes(points));
+         for (int i = 0; i < 150; ++i) DrawOp(p, 0x79);
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> file = Picture(kSide, c.write);
+    const PictRenderPlan plan = Plan(file);
+    EXPECT_EQ(plan.reason, PictReason::kTooMuchDrawing) << c.name;
+    EXPECT_GT(plan.drawingWork, DrawBudgetLimit(uint64_t{kSide} * kSide)) << c.name;
+    // The drawing pass is never started: the whole read answers the reason.
+    EXPECT_EQ(RenderPicture(file, 512).reason, PictReason::kTooMuchDrawing) << c.name;
+  }
+  EXPECT_STRNE(to_string(PictReason::kTooMuchDrawing), "unknown reason");
+}
+
+TEST(DrawBudget, DrawingThatCoversLittleIsDrawnHoweverManyOpcodes) {
+  // 200 whole-frame paints are under the bound (planned, not drawn here);
+  // shapes moved off the frame or cut by a small clip cost only what they
+  // cover, so thousands of them are drawn.
+  EXPECT_EQ(Plan(Picture(2000, [](DrawingPicture& p) { PaintSameRects(p, 2000, 200); })).reason,
+            PictReason::kNone);
+  const std::vector<uint8_t> clipped = Picture(64, [](DrawingPicture& p) {
+    DrawOp(p, 0x01);
+    DrawBytes(p, RegionBytes(PictRect{2, 3, 4, 5}, {}));  // rows 2-3, columns 3-4
+    PaintSameRects(p, 64, 5000);
+    DrawOp(p, 0x0C);
+    DrawWord(p, 20000);  // the origin moves the frame far to the right
+    DrawWord(p, 0);
+    DrawOp(p, 0x07);
+    DrawPoint(p, 3000, 3000);
+    for (int i = 0; i < 5000; ++i) DrawOp(p, 0x39);
+  });
+  const RenderResult r = RenderPicture(clipped, 512);
+  ASSERT_EQ(r.reason, PictReason::kNone) << to_string(r.reason);
+  EXPECT_LT(r.plan.drawingWork, uint64_t{1} << 20);
+  uint32_t black = 0;
+  for (uint32_t y = 0; y < r.image.height; ++y) {
+    for (uint32_t x = 0; x < r.image.width; ++x) {
+      const bool dark = r.image.pixels[(size_t{y} * r.image.width + x) * 3] == 0;
+      black += dark;
+      EXPECT_EQ(dark, y >= 2 && y < 4 && x >= 3 && x < 5) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(black, 4u);
+}
+
+TEST(DrawBudget, RealDrawingsStayFarInsideTheBound) {
+  // The shared drawing pictures: drawn, and their counted work a small
+  // share of what the bound allows.
+  for (const auto& entry : std::filesystem::directory_iterator(TestDataDir() + "/drawing")) {
+    if (entry.path().extension() != ".pct") continue;
+    const RenderResult r = RenderFile(ReadFileBytes(entry.path().string()));
+    ASSERT_EQ(r.reason, PictReason::kNone) << entry.path() << ": " << to_string(r.reason);
+    const uint64_t pixels = uint64_t(r.plan.width) * uint64_t(r.plan.height);
+    EXPECT_GT(r.plan.drawingWork, 0u) << entry.path();
+    EXPECT_LT(r.plan.drawingWork, 16 * pixels + 100000) << entry.path();
+  }
+}
+
+}  // namespace
