@@ -117,13 +117,18 @@ void BM_DrawMixedShapes(benchmark::State& state) {
   std::vector<uint32_t> scratch(plan.scratchBytes / 4 + 1);
   double drawSeconds = 0;
   double fillSeconds = 0;
+  double planSeconds = 0;   // the first pass
+  double whiteSeconds = 0;  // the canvas painted white
+  uint64_t runs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     PictByteWindow planWindow = window();
     PictRenderPlan timed;
     PictPlanPicture(&planWindow, 512, &timed);
+    const auto planned = std::chrono::steady_clock::now();
     PictCanvas canvas;
     PictCanvasFromPlan(timed, pixels.data(), timed.palette, &canvas);
+    const auto painted = std::chrono::steady_clock::now();
     PictByteWindow drawWindow = window();
     const PictReason r =
         PictRenderPicture(&drawWindow, 512, &timed, &canvas,
@@ -137,15 +142,29 @@ void BM_DrawMixedShapes(benchmark::State& state) {
     const auto end = std::chrono::steady_clock::now();
     state.ResumeTiming();
     drawSeconds += std::chrono::duration<double>(middle - start).count();
+    planSeconds += std::chrono::duration<double>(planned - start).count();
+    whiteSeconds += std::chrono::duration<double>(painted - planned).count();
     fillSeconds += std::chrono::duration<double>(end - middle).count();
     if (r != PictReason::kNone) {
       state.SkipWithError(to_string(r));
       return;
     }
+    ++runs;
   }
   state.counters["shapes"] = shapes;
   state.counters["canvas_bytes"] = static_cast<double>(pixels.size());
   if (fillSeconds > 0) state.counters["of_fill"] = drawSeconds / fillSeconds;
+  // Where the time goes, per picture: the plan, the white canvas, the
+  // drawing pass; and the drawing's counted work in canvases.
+  if (runs > 0) {
+    state.counters["plan_ms"] = 1e3 * planSeconds / static_cast<double>(runs);
+    state.counters["white_ms"] = 1e3 * whiteSeconds / static_cast<double>(runs);
+    state.counters["pass_ms"] =
+        1e3 * (drawSeconds - planSeconds - whiteSeconds) / static_cast<double>(runs);
+    state.counters["fill_ms"] = 1e3 * fillSeconds / static_cast<double>(runs);
+  }
+  state.counters["work_covers"] =
+      static_cast<double>(plan.drawingWork) / (static_cast<double>(plan.width) * plan.height);
 }
 
 }  // namespace

@@ -346,21 +346,53 @@ void RgbRowOf(const PictInk* ink, uint8_t bits, uint8_t* keep, uint8_t* put) {
   std::memcpy(put + 24, put, 24);
 }
 
-void PaintRgbRun(uint8_t* row, int32_t cx0, int32_t cx1, const uint8_t* keep, const uint8_t* put) {
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+void Store64(uint8_t* p, uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
+
+// Whether an ink row keeps nothing of the old pixels (copy, or or and bic
+// of a row of set bits): then a run is stores only.
+bool StoresOnly(const uint8_t* keep) {
+  for (int j = 0; j < 24; ++j) {
+    if (keep[j] != 0) return false;
+  }
+  return true;
+}
+
+// Eight pixels are 24 bytes, three 64-bit words of the period held in
+// registers; a run starting at column c takes the period from byte 3 * (c
+// & 7) of the doubled row.
+void PaintRgbRun(uint8_t* row, int32_t cx0, int32_t cx1, const uint8_t* keep, const uint8_t* put,
+                 bool storesOnly) {
   uint8_t* p = row + 3 * static_cast<size_t>(cx0);
   const uint8_t* k = keep + 3 * (cx0 & 7);
   const uint8_t* q = put + 3 * (cx0 & 7);
-  size_t left = static_cast<size_t>(cx1 - cx0);
-  if (keep[0] == 0 && std::memcmp(keep, keep + 1, 23) == 0) {
-    // Nothing of the old pixels is kept (copy): stores only.
-    for (; left >= 8; left -= 8, p += 24) std::memcpy(p, q, 24);
-    std::memcpy(p, q, 3 * left);
+  size_t bytes = 3 * static_cast<size_t>(cx1 - cx0);
+  const uint64_t q0 = Load64(q), q1 = Load64(q + 8), q2 = Load64(q + 16);
+  if (storesOnly) {
+    for (; bytes >= 24; bytes -= 24, p += 24) {
+      Store64(p, q0), Store64(p + 8, q1), Store64(p + 16, q2);
+    }
+    size_t j = 0;
+    for (; j + 8 <= bytes; j += 8) Store64(p + j, Load64(q + j));
+    for (; j < bytes; ++j) p[j] = q[j];
     return;
   }
-  for (; left >= 8; left -= 8, p += 24) {
-    for (int j = 0; j < 24; ++j) p[j] = static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
+  const uint64_t k0 = Load64(k), k1 = Load64(k + 8), k2 = Load64(k + 16);
+  for (; bytes >= 24; bytes -= 24, p += 24) {
+    Store64(p, (Load64(p) & k0) ^ q0);
+    Store64(p + 8, (Load64(p + 8) & k1) ^ q1);
+    Store64(p + 16, (Load64(p + 16) & k2) ^ q2);
   }
-  for (size_t j = 0; j < 3 * left; ++j) p[j] = static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
+  size_t j = 0;
+  for (; j + 8 <= bytes; j += 8) Store64(p + j, (Load64(p + j) & Load64(k + j)) ^ Load64(q + j));
+  for (; j < bytes; ++j) p[j] = static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
 }
 
 }  // namespace
@@ -382,7 +414,7 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
       uint8_t keep[48];
       uint8_t put[48];
       RgbRowOf(ink, bits, keep, put);
-      PaintRgbRun(RowAt(canvas, cy), cx0, cx1, keep, put);
+      PaintRgbRun(RowAt(canvas, cy), cx0, cx1, keep, put, StoresOnly(keep));
     } else {
       PaintBilevelRun(RowAt(canvas, cy), cx0, cx1, bits, ink);
     }
@@ -407,7 +439,7 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
       const auto column = static_cast<uint32_t>(px - canvas->frame.left) & 7u;
       const int bit = (bits >> (7u - column)) & 1;
       if (canvas->format == kPictCanvasRgb) {
-        PaintRgbRun(row, cx, end, keep[bit], put[bit]);
+        PaintRgbRun(row, cx, end, keep[bit], put[bit], StoresOnly(keep[bit]));
       } else {
         PaintBilevelRun(row, cx, end, bit ? 0xFF : 0x00, ink);
       }
@@ -439,6 +471,7 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
 void PictRgbInkRowsFrom(const PictInk* ink, PictRgbInkRows* rows) {
   rows->ink = *ink;
   rows->built = 0;
+  rows->storesOnly = 0;
 }
 
 void PictPaintRgbRun(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1,
@@ -449,6 +482,8 @@ void PictPaintRgbRun(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1,
     const uint8_t bits = ink.solid == 1 ? 0xFF : ink.solid == 2 ? 0x00 : ink.pattern[r];
     RgbRowOf(&ink, bits, rows->keep[r], rows->put[r]);
     rows->built = static_cast<uint8_t>(rows->built | (1u << r));
+    if (StoresOnly(rows->keep[r]))
+      rows->storesOnly = static_cast<uint8_t>(rows->storesOnly | (1u << r));
   }
   uint8_t* row = RowAt(canvas, cy);
   if (cy + 1 < canvas->height) {
@@ -458,7 +493,7 @@ void PictPaintRgbRun(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1,
     __builtin_prefetch(next, 1);
     __builtin_prefetch(next + 64, 1);
   }
-  PaintRgbRun(row, cx0, cx1, rows->keep[r], rows->put[r]);
+  PaintRgbRun(row, cx0, cx1, rows->keep[r], rows->put[r], (rows->storesOnly >> r) & 1u);
 }
 
 void PictPaintSpans(PictCanvas* canvas, int32_t cy, const int32_t* spans, uint32_t count,

@@ -207,7 +207,8 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
 // p = (p & keep) ^ put.
 struct PictRgbInkRows {
   PictInk ink;
-  uint8_t built;  // bit r: row r is made
+  uint8_t built;       // bit r: row r is made
+  uint8_t storesOnly;  // bit r: row r keeps nothing of the old pixels
   uint8_t keep[8][48];
   uint8_t put[8][48];
 };
