@@ -349,17 +349,66 @@ std::vector<uint8_t> Flipped(std::vector<uint8_t> bytes, size_t at) {
 }
 
 // The PNG with another width in its header and the header's CRC made right.
+// PNG's CRC of bytes [from, to).
+uint32_t PngCrc(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = from; i < to; ++i) {
+    crc ^= bytes[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
 std::vector<uint8_t> WithWidth(std::vector<uint8_t> png, uint32_t width) {
   if (png.size() < 33) return png;
   for (int i = 0; i < 4; ++i) png[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 12; i < 29; ++i) {
-    crc ^= png[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  crc ^= 0xFFFFFFFFu;
+  const uint32_t crc = PngCrc(png, 12, 29);
   for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
   return png;
+}
+
+// A noisy picture whose image data fills several of the writer's joined
+// IDAT chunks, at the fast default and at level 9: the chunks follow each
+// other whole with every CRC right, none over 256 KiB and only the last
+// shorter, and an independent reader gets the pixels back.
+TEST(PctconvFormats, PngImageDataComesInWholeChunksOfAQuarterMegabyte) {
+  ScratchFolder folder("formats-png-chunks");
+  const std::string source = folder / "noise.ppm";
+  ASSERT_TRUE(Shell("/usr/bin/convert -size 420x330 -seed 5 xc:gray +noise Random -depth 8 'ppm:" +
+                    source + "'"));
+  ASSERT_EQ(RunPctconv({"encode", source, folder / "noise.pct"}).status, 0);
+  RgbImage want;
+  ASSERT_TRUE(ReadPnm(source, want));
+  for (const char* level : {"2", "9"}) {
+    SCOPED_TRACE(std::string("level ") + level);
+    const std::string png = folder / "noise.png";
+    const ProgramRun run = RunPctconv({"decode", "--png-level", level, folder / "noise.pct", png});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<uint8_t> bytes = ReadFileBytes(png);
+    std::vector<std::string> types;
+    std::vector<uint32_t> idatLengths;
+    size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+      const uint32_t length = Be32(bytes, at);
+      ASSERT_LE(at + 12 + length, bytes.size()) << "a chunk runs past the file";
+      const std::string type(bytes.begin() + static_cast<long>(at + 4),
+                             bytes.begin() + static_cast<long>(at + 8));
+      EXPECT_EQ(Be32(bytes, at + 8 + length), PngCrc(bytes, at + 4, at + 8 + length))
+          << "the CRC of " << type << " at " << at;
+      if (type == "IDAT") idatLengths.push_back(length);
+      if (types.empty() || types.back() != type) types.push_back(type);
+      at += 12 + length;
+    }
+    EXPECT_EQ(at, bytes.size());
+    EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "pHYs", "IDAT", "IEND"}));
+    ASSERT_GE(idatLengths.size(), 2u);
+    for (size_t i = 0; i + 1 < idatLengths.size(); ++i) EXPECT_EQ(idatLengths[i], 256u * 1024);
+    EXPECT_LE(idatLengths.back(), 256u * 1024);
+    ASSERT_TRUE(Shell("pngtopnm '" + png + "' > '" + folder.path + "/back.ppm'"));
+    RgbImage have;
+    ASSERT_TRUE(ReadPnm(folder / "back.ppm", have));
+    EXPECT_TRUE(SameImage(have, want));
+  }
 }
 
 // A PNG of `width` x `height` 8-bit greys with every chunk's CRC right.
