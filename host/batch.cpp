@@ -47,8 +47,11 @@ std::vector<std::pair<std::string, std::string>> PicturesIn(const std::string& f
     const bool wanted = decode ? format == ImageFormat::kPict
                                : format != ImageFormat::kNone && format != ImageFormat::kPict;
     if (!wanted) continue;
+    // The path as walked, below the folder: resolving links would put the
+    // output of a linked file beside its target, outside the output folder,
+    // and costs several system calls a file.
     const std::string relative =
-        std::filesystem::relative(it->path(), folder, error).generic_string();
+        it->path().lexically_relative(std::filesystem::path(folder)).generic_string();
     found.emplace_back(path, relative);
   }
   std::sort(found.begin(), found.end());

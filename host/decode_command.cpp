@@ -405,7 +405,10 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
   }
   std::string why;
   PictureOutput output;
-  if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), true, d, why) ||
+  // A writing thread pays only where there is more than one block to write:
+  // a small picture's thread would cost more than its one write.
+  const bool background = uint64_t{layout.stride} * layout.height > kBlockBytes;
+  if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), background, d, why) ||
       !BeginPictureOutput(output, c.outputFormat, layout, d.stream, !d.toStandardOutput,
                           c.options)) {
     e.kelCloseFile();

@@ -123,6 +123,17 @@ assert len({l["input"] for l in lines}) == len(lines)
 check "-n: the tree is whole again" cmp -s "$work/tree/want.txt" "$work/tree/have.txt"
 check "-j: no temporaries" no_temporaries "$work/tree/out"
 
+# ---- A linked file in the tree: its output goes under -o DIR by the link's
+# own name, nothing beside the file it points to.
+mkdir -p "$work/links/in/sub" "$work/links/elsewhere"
+cp "$picture" "$work/links/elsewhere/target.pct"
+ln -s ../../elsewhere/target.pct "$work/links/in/sub/linked.pct"
+"$pctconv" decode -r -q -f png -o "$work/links/out" "$work/links/in"
+check "-r link: status 0" test $? -eq 0
+check "-r link: output under -o by the link's name" test -s "$work/links/out/sub/linked.png"
+check "-r link: nothing beside the target" test -z "$(find "$work/links/elsewhere" -name '*.png')"
+check "-r link: nothing else written" test "$(find "$work/links/out" -type f | wc -l)" -eq 1
+
 # ---- Ctrl-C in every worker: nothing half-written is left.
 mkdir -p "$work/stop/in"
 "$pctconv" decode "$picture" "$work/stop/whole.ppm"
