@@ -260,10 +260,13 @@ echo "encode 24-bit 1.3, 8-bit 2.2)."
 echo
 awk '
   BEGIN {
-    print "| size | depth | command | output | pctconv ms | cp ms | pctconv / cp |"
-    print "|---|---|---|---|---:|---:|---:|"
+    print "| size | depth | command | output | pctconv ms | cp ms | pctconv / cp | target | met |"
+    print "|---|---|---|---|---:|---:|---:|---:|---|"
   }
-  { printf "| %s | %s-bit | %s | %s | %s | %s | %.2f |\n", $1, $2, $3, $4, $5, $6, $5 / $6 }' "$floor"
+  { target = $2 == 24 ? ($3 == "decode" ? 1.1 : 1.3) : ($3 == "decode" ? 1.7 : 2.2)
+    ratio = $5 / $6
+    printf "| %s | %s-bit | %s | %s | %s | %s | %.2f | %.1f | %s |\n", $1, $2, $3, $4, $5, $6,
+      ratio, target, (ratio <= target ? "yes" : "no") }' "$floor"
 
 echo
 echo "Decode to PNG: pctconv at its default level against GraphicsMagick at its default,"
@@ -272,12 +275,13 @@ echo
 awk '
   function mib(k) { return sprintf("%.1f", k / 1024) }
   BEGIN {
-    print "| size | depth | pctconv ms | GraphicsMagick ms | speed-up | pctconv bytes | pctconv -9 bytes | GraphicsMagick bytes | pctconv MiB | GraphicsMagick MiB |"
-    print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+    print "| size | depth | pctconv ms | GraphicsMagick ms | speed-up | 4x met | pctconv bytes | pctconv -9 bytes | GraphicsMagick bytes | -9 / GraphicsMagick | no larger | pctconv MiB | GraphicsMagick MiB |"
+    print "|---|---|---:|---:|---:|---|---:|---:|---:|---:|---|---:|---:|"
   }
-  { printf "| %s | %s-bit | %s | %s | %.1fx | %s | %s | %s | %s | %s |\n",
-      $1, $2, $3, $4, $4 / $3, $5, $6, $7, mib($8), mib($9) }' "$png"
+  { printf "| %s | %s-bit | %s | %s | %.1fx | %s | %s | %s | %s | %.4f | %s | %s | %s |\n",
+      $1, $2, $3, $4, $4 / $3, ($4 / $3 >= 4 ? "yes" : "no"), $5, $6, $7, $6 / $7,
+      ($6 <= $7 ? "yes" : "no"), mib($8), mib($9) }' "$png"
 
 echo
-awk '{ printf "-j on %s small pictures: one job %s ms, %s jobs %s ms: %.1fx, %.2f of the core count; peak %.1f MiB\n",
-  $1, $3, $2, $4, $3 / $4, $3 / $4 / $2, $5 / 1024 }' "$work/jobs.txt"
+awk '{ printf "-j on %s small pictures: one job %s ms, %s jobs %s ms: %.1fx, %.2f of the core count (target 0.70: %s); peak %.1f MiB\n",
+  $1, $3, $2, $4, $3 / $4, $3 / $4 / $2, ($3 / $4 / $2 >= 0.7 ? "met" : "not met"), $5 / 1024 }' "$work/jobs.txt"
