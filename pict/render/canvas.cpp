@@ -368,8 +368,45 @@ bool StoresOnly(const uint8_t* keep) {
 // Eight pixels are 24 bytes, three 64-bit words of the period held in
 // registers; a run starting at column c takes the period from byte 3 * (c
 // & 7) of the doubled row.
-void PaintRgbRun(uint8_t* row, int32_t cx0, int32_t cx1, const uint8_t* keep, const uint8_t* put,
-                 bool storesOnly) {
+template <typename Word>
+Word LoadWord(const uint8_t* p) {
+  Word v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename Word>
+void StoreWord(uint8_t* p, Word v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// The last bytes of a run, fewer than eight: 4, 2 and 1 at a time.
+template <bool kStores>
+void PaintRgbTail(uint8_t* p, const uint8_t* k, const uint8_t* q, size_t bytes) {
+  size_t j = 0;
+  if (bytes & 4u) {
+    const uint32_t v = LoadWord<uint32_t>(q);
+    StoreWord<uint32_t>(p, kStores ? v : (LoadWord<uint32_t>(p) & LoadWord<uint32_t>(k)) ^ v);
+    j = 4;
+  }
+  if (bytes & 2u) {
+    const uint16_t v = LoadWord<uint16_t>(q + j);
+    StoreWord<uint16_t>(p + j,
+                        kStores ? v
+                                : static_cast<uint16_t>(
+                                      (LoadWord<uint16_t>(p + j) & LoadWord<uint16_t>(k + j)) ^ v));
+    j += 2;
+  }
+  if (bytes & 1u) p[j] = kStores ? q[j] : static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
+}
+
+// Eight pixels are 24 bytes, three 64-bit words of the period held in
+// registers; a run starting at column c takes the period from byte 3 * (c
+// & 7) of the doubled row. Inlined into its callers: runs are short (a
+// shape's row is a few dozen pixels) and many.
+inline __attribute__((always_inline)) void PaintRgbRun(uint8_t* row, int32_t cx0, int32_t cx1,
+                                                       const uint8_t* keep, const uint8_t* put,
+                                                       bool storesOnly) {
   uint8_t* p = row + 3 * static_cast<size_t>(cx0);
   const uint8_t* k = keep + 3 * (cx0 & 7);
   const uint8_t* q = put + 3 * (cx0 & 7);
@@ -379,9 +416,9 @@ void PaintRgbRun(uint8_t* row, int32_t cx0, int32_t cx1, const uint8_t* keep, co
     for (; bytes >= 24; bytes -= 24, p += 24) {
       Store64(p, q0), Store64(p + 8, q1), Store64(p + 16, q2);
     }
-    size_t j = 0;
-    for (; j + 8 <= bytes; j += 8) Store64(p + j, Load64(q + j));
-    for (; j < bytes; ++j) p[j] = q[j];
+    if (bytes >= 8) Store64(p, q0), p += 8, q += 8, bytes -= 8;
+    if (bytes >= 8) Store64(p, q1), p += 8, q += 8, bytes -= 8;
+    PaintRgbTail<true>(p, k, q, bytes);
     return;
   }
   const uint64_t k0 = Load64(k), k1 = Load64(k + 8), k2 = Load64(k + 16);
@@ -390,9 +427,9 @@ void PaintRgbRun(uint8_t* row, int32_t cx0, int32_t cx1, const uint8_t* keep, co
     Store64(p + 8, (Load64(p + 8) & k1) ^ q1);
     Store64(p + 16, (Load64(p + 16) & k2) ^ q2);
   }
-  size_t j = 0;
-  for (; j + 8 <= bytes; j += 8) Store64(p + j, (Load64(p + j) & Load64(k + j)) ^ Load64(q + j));
-  for (; j < bytes; ++j) p[j] = static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
+  if (bytes >= 8) Store64(p, (Load64(p) & k0) ^ q0), p += 8, k += 8, q += 8, bytes -= 8;
+  if (bytes >= 8) Store64(p, (Load64(p) & k1) ^ q1), p += 8, k += 8, q += 8, bytes -= 8;
+  PaintRgbTail<false>(p, k, q, bytes);
 }
 
 }  // namespace
@@ -476,7 +513,11 @@ void PictRgbInkRowsFrom(const PictInk* ink, PictRgbInkRows* rows) {
 
 void PictPaintRgbRun(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1,
                      PictRgbInkRows* rows) {
-  const auto r = static_cast<uint32_t>(PictPictureY(canvas, cy) - canvas->frame.top) & 7u;
+  // At one row a point the pattern row is the canvas row's.
+  const auto r = (canvas->yNum == canvas->yDen
+                      ? static_cast<uint32_t>(cy)
+                      : static_cast<uint32_t>(PictPictureY(canvas, cy) - canvas->frame.top)) &
+                 7u;
   if ((rows->built & (1u << r)) == 0) {
     const PictInk& ink = rows->ink;
     const uint8_t bits = ink.solid == 1 ? 0xFF : ink.solid == 2 ? 0x00 : ink.pattern[r];

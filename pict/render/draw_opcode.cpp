@@ -107,6 +107,13 @@ void PaintSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
     const int64_t cx0 = std::max<int64_t>(0, int64_t{px0} - c->frame.left);
     const int64_t cx1 = std::min<int64_t>(c->width, int64_t{px1} - c->frame.left);
     if (cy < 0 || cy >= c->height || cx0 >= cx1) return;
+    if (p.clip == nullptr && p.rgbRows != nullptr && p.tile == nullptr) {
+      // The common case, a direct canvas and no clip region: straight to
+      // the run painter.
+      PictPaintRgbRun(c, static_cast<int32_t>(cy), static_cast<int32_t>(cx0),
+                      static_cast<int32_t>(cx1), p.rgbRows);
+      return;
+    }
     PaintClipped(p, static_cast<int32_t>(cy), static_cast<int32_t>(cx0), static_cast<int32_t>(cx1));
     return;
   }

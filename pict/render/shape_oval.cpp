@@ -5,12 +5,21 @@
 
 namespace {
 
-uint64_t SquareRootFloor(uint64_t value) {
-  uint64_t root = static_cast<uint64_t>(std::sqrt(static_cast<double>(value)));
-  if (root > 0xFFFFFFFFu) root = 0xFFFFFFFFu;
-  while (root > 0 && root * root > value) --root;
-  while (root < 0xFFFFFFFFu && (root + 1) * (root + 1) <= value) ++root;
-  return root;
+// The largest x with x^2 <= widthSquared * rest / heightSquared, that is
+// x^2 * heightSquared <= widthSquared * rest: the square root of the
+// quotient, found without dividing integers (the costly step, once a row).
+// rest < heightSquared, so x < width and every product here stays below
+// width^2 * height^2 < 2^64. The estimate in doubles is off by at most a
+// step or two, which the exact comparisons correct.
+uint64_t RowHalfWidth(const OvalRows& oval, uint64_t rest) {
+  const uint64_t n = oval.widthSquared * rest;
+  const uint64_t d = oval.heightSquared;
+  const uint64_t most = oval.width - 1;
+  uint64_t x = static_cast<uint64_t>(std::sqrt(static_cast<double>(n) / static_cast<double>(d)));
+  if (x > most) x = most;
+  while (x > 0 && x * x * d > n) --x;
+  while (x < most && (x + 1) * (x + 1) * d <= n) ++x;
+  return x;
 }
 
 // A rounded rectangle: its rectangle and its corner oval (the whole oval
@@ -112,7 +121,7 @@ int32_t OvalRowInset(const OvalRows& oval, int32_t row) {
   const int64_t y = 2 * int64_t{row} + 1 - static_cast<int64_t>(oval.height);
   const uint64_t ySquared = static_cast<uint64_t>(y * y);
   const uint64_t rest = oval.heightSquared - ySquared;
-  const uint64_t xLimit = SquareRootFloor(oval.widthSquared * rest / oval.heightSquared);
+  const uint64_t xLimit = RowHalfWidth(oval, rest);
   const int64_t w = static_cast<int64_t>(oval.width);
   int64_t inset = (w - 1 - static_cast<int64_t>(xLimit) + 1) / 2;  // ceiling of half
   if (inset < 0) inset = 0;
