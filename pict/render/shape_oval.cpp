@@ -102,12 +102,32 @@ bool ShapeRectDrawable(const ShapeRect& rect) {
 }
 
 OvalRows OvalRowsFor(int32_t width, int32_t height) {
-  const uint64_t w = static_cast<uint64_t>(width);
-  const uint64_t h = static_cast<uint64_t>(height);
-  return OvalRows{w, h, w * w, h * h};
+  OvalRows oval;  // kept is filled as rows are found, not cleared
+  oval.width = static_cast<uint64_t>(width);
+  oval.height = static_cast<uint64_t>(height);
+  oval.widthSquared = oval.width * oval.width;
+  oval.heightSquared = oval.height * oval.height;
+  oval.known = 0;
+  return oval;
 }
 
+namespace {
+int32_t RowInset(const OvalRows& oval, int32_t row);
+}  // namespace
+
 int32_t OvalRowInset(const OvalRows& oval, int32_t row) {
+  // Row r and row height - 1 - r leave out the same pixels.
+  const int64_t mirror = static_cast<int64_t>(oval.height) - 1 - row;
+  const int32_t top = row < mirror ? row : static_cast<int32_t>(mirror);
+  if (top < oval.known) return oval.kept[top];
+  const int32_t inset = RowInset(oval, top);
+  if (top == oval.known && top < OvalRows::kKept) oval.kept[oval.known++] = inset;
+  return inset;
+}
+
+namespace {
+
+int32_t RowInset(const OvalRows& oval, int32_t row) {
   // In units of half a pixel from the centre, the row's pixel centres lie
   // at Y = 2 * row + 1 - height and a pixel's at X = 2 * i + 1 - width; the
   // pixel is inside when X^2 / width^2 + Y^2 / height^2 <= 1. Every product
@@ -128,6 +148,8 @@ int32_t OvalRowInset(const OvalRows& oval, int32_t row) {
   if (inset > (w - 1) / 2) inset = (w - 1) / 2;
   return static_cast<int32_t>(inset);
 }
+
+}  // namespace
 
 RowSpans OvalRow(const ShapeRect& rect, const OvalRows& oval, int32_t y) {
   const int32_t inset = OvalRowInset(oval, y - rect.top);

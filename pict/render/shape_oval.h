@@ -8,12 +8,17 @@
 #include "pict/render/shape_span.h"
 
 // The pixels of one row of an oval `width` x `height` pixels, given by how
-// many pixels the row leaves out on each side.
+// many pixels the row leaves out on each side. The bottom half mirrors the
+// top, so the record keeps the insets of the first rows of the top half as
+// they are found: a shape drawn top to bottom finds each only once.
 struct OvalRows {
+  static constexpr int32_t kKept = 64;
   uint64_t width;
   uint64_t height;
   uint64_t widthSquared;
   uint64_t heightSquared;
+  mutable int32_t known;  // rows 0 .. known - 1 are in kept
+  mutable int32_t kept[kKept];
 };
 OvalRows OvalRowsFor(int32_t width, int32_t height);      // 1 .. kShapeMaxExtent each
 int32_t OvalRowInset(const OvalRows& oval, int32_t row);  // row 0 .. height - 1
