@@ -19,6 +19,12 @@ constexpr uint64_t kSaturated = uint64_t{1} << 62;
 // canvases take busy drawing (charts of many thin lines, pen-sized dots).
 constexpr uint64_t kBudgetCovers = 256;
 constexpr uint64_t kBudgetConstant = uint64_t{1} << 24;
+// A filled polygon's edges are set up and sorted every time it is drawn: a
+// sort's steps an edge, for the most edges a polygon holds.
+constexpr uint64_t kSortCost = 16;
+// A character of text: its glyph made by the font renderer, costly beside
+// a pixel painted.
+constexpr uint64_t kGlyphCost = 1024;
 
 enum : uint16_t {
   kAtClip = 0x01,
@@ -43,6 +49,15 @@ int32_t Signed16(const uint8_t* p) {
 
 void Add(DrawBudget* b, uint64_t work) {
   b->work = std::min(kSaturated, b->work + std::min(work, kSaturated));
+}
+
+// Walking a region's lines from its top: each line is merged into a row
+// state of up to maxPoints values; a line takes at least 4 bytes. Checking
+// the record takes its size.
+uint64_t WalkCost(const PictRegion& region) {
+  if (region.size <= kPictRegionHeaderBytes) return 1;
+  const uint64_t lines = region.size / 4;
+  return region.size + lines * region.maxPoints;
 }
 
 uint64_t Abs(int64_t v) {
@@ -78,7 +93,8 @@ uint64_t Area(const ShapeRect& shape, const ShapeRect& bounds, uint64_t* rows = 
 // along it, no more than its bounds inside the drawable area, and a span a
 // row.
 uint64_t LineWork(const DrawBudget& b, int64_t h1, int64_t v1, int64_t h2, int64_t v2,
-                  const ShapeRect& bounds) {
+                  const ShapeRect& bounds, uint64_t* rowsOut) {
+  *rowsOut = 0;
   if (b.penWidth <= 0 || b.penHeight <= 0) return 0;
   const uint64_t pw = static_cast<uint64_t>(b.penWidth);
   const uint64_t ph = static_cast<uint64_t>(b.penHeight);
@@ -90,7 +106,7 @@ uint64_t LineWork(const DrawBudget& b, int64_t h1, int64_t v1, int64_t h2, int64
                       static_cast<int32_t>(std::max<int64_t>(top, INT32_MIN)),
                       static_cast<int32_t>(std::min<int64_t>(right, INT32_MAX)),
                       static_cast<int32_t>(std::min<int64_t>(bottom, INT32_MAX))};
-  uint64_t rows = 0;
+  uint64_t& rows = *rowsOut;
   const uint64_t inside = Area(box, bounds, &rows);
   const uint64_t swept = pw * ph + Abs(h2 - h1) * ph + Abs(v2 - v1) * pw;
   return std::min(inside, swept) + rows;
@@ -129,7 +145,8 @@ void PolygonOf(DrawBudget* b, const uint8_t* data, uint32_t held, uint32_t dataB
   b->polyEdgeSpanV = spanV;
 }
 
-uint64_t PolygonWork(const DrawBudget& b, bool frame, const ShapeRect& bounds) {
+uint64_t PolygonWork(const DrawBudget& b, bool frame, const ShapeRect& bounds, uint64_t* rowsOut) {
+  *rowsOut = 0;
   if (!b.polyValid) return 0;
   const ShapeRect& p = b.polyBounds;
   if (frame) {
@@ -144,11 +161,13 @@ uint64_t PolygonWork(const DrawBudget& b, bool frame, const ShapeRect& bounds) {
     uint64_t rows = 0;
     const uint64_t inside = Area(grown, bounds, &rows);
     const uint64_t swept = b.polyEdges * pw * ph + b.polyEdgeSpanH * ph + b.polyEdgeSpanV * pw;
-    return std::min(inside * b.polyEdges, swept) + rows * b.polyEdges;
+    *rowsOut = rows * b.polyEdges;
+    return std::min(inside * b.polyEdges, swept) + rows * b.polyEdges + b.polyEdges;
   }
-  // Filled: its bounds, and on each row the edges that cross it.
+  // Filled: its bounds, on each row the edges that cross it, and the edges
+  // set up and sorted once a draw (wherever the polygon lies).
   const ShapeRect filled{p.left, p.top, p.right, p.bottom};
-  return Area(filled, bounds) + b.polyEdgeRows;
+  return Area(filled, bounds, rowsOut) + b.polyEdgeRows + kSortCost * b.polyEdges;
 }
 
 void RegionOf(DrawBudget* b, const uint8_t* data, uint32_t held, uint32_t dataBytes) {
@@ -158,11 +177,13 @@ void RegionOf(DrawBudget* b, const uint8_t* data, uint32_t held, uint32_t dataBy
   b->regionBounds =
       ShapeRect{region.bounds.left, region.bounds.top, region.bounds.right, region.bounds.bottom};
   b->regionPoints = region.maxPoints;
+  b->regionWalk = WalkCost(region);
 }
 
-uint64_t RegionWork(const DrawBudget& b, bool frame, const ShapeRect& bounds) {
+uint64_t RegionWork(const DrawBudget& b, bool frame, const ShapeRect& bounds, uint64_t* rowsOut) {
+  *rowsOut = 0;
   if (!b.regionValid) return 0;
-  uint64_t rows = 0;
+  uint64_t& rows = *rowsOut;
   const uint64_t area = Area(b.regionBounds, bounds, &rows);
   // Each row walks the region's points; a frame intersects the rows
   // within the pen's height above and below.
@@ -170,7 +191,15 @@ uint64_t RegionWork(const DrawBudget& b, bool frame, const ShapeRect& bounds) {
   if (frame && b.penWidth > 0 && b.penHeight > 0) {
     perRow *= 2 * static_cast<uint64_t>(b.penHeight) + 1;
   }
-  return area + rows * perRow;
+  // Every draw checks the record again and walks its lines from the top.
+  return area + rows * perRow + b.regionWalk;
+}
+
+// A clip region of more than its bounds: each drawing opcode walks it from
+// its top, and each row drawn takes its spans.
+uint64_t ClipWork(const DrawBudget& b, uint64_t rows) {
+  if (!b.hasClip || b.clipPoints == 0) return 0;
+  return b.clipWalk + rows * b.clipPoints;
 }
 
 }  // namespace
@@ -194,14 +223,17 @@ void DrawBudgetOpcode(DrawBudget* b, const PictOpcode& op, const uint8_t* data, 
     const uint32_t verb = low & 7;
     if (verb > 4) return;  // reserved: nothing drawn
     const bool frameVerb = verb == 0;
+    uint64_t rows = 0;
     if (opcode >= kAtFirstRegion) {
       if (!same) RegionOf(b, data, held, op.dataBytes);
-      Add(b, RegionWork(*b, frameVerb, bounds));
+      const uint64_t work = RegionWork(*b, frameVerb, bounds, &rows);
+      Add(b, work + ClipWork(*b, rows));
       return;
     }
     if (opcode >= kAtFirstPoly) {
       if (!same) PolygonOf(b, data, held, op.dataBytes);
-      Add(b, PolygonWork(*b, frameVerb, bounds));
+      const uint64_t work = PolygonWork(*b, frameVerb, bounds, &rows);
+      Add(b, work + ClipWork(*b, rows));
       return;
     }
     if (!same) {
@@ -212,9 +244,8 @@ void DrawBudgetOpcode(DrawBudget* b, const PictOpcode& op, const uint8_t* data, 
       b->lastRect[family] =
           ShapeRect{Signed16(data + 2), Signed16(data), Signed16(data + 6), Signed16(data + 4)};
     }
-    uint64_t rows = 0;
     const uint64_t area = Area(b->lastRect[family], bounds, &rows);
-    Add(b, area + rows);
+    Add(b, area + rows + ClipWork(*b, rows));
     return;
   }
   if (!whole) {
@@ -222,13 +253,18 @@ void DrawBudgetOpcode(DrawBudget* b, const PictOpcode& op, const uint8_t* data, 
     return;
   }
   switch (opcode) {
-    case kAtClip:
-      if (op.dataBytes >= 10) {
+    case kAtClip: {
+      PictRegion region;
+      if (PictRegionParse(data, op.dataBytes, &region)) {
         b->hasClip = true;
-        b->clip = ShapeRect{Signed16(data + 4), Signed16(data + 2), Signed16(data + 8),
-                            Signed16(data + 6)};
+        b->clip = ShapeRect{region.bounds.left, region.bounds.top, region.bounds.right,
+                            region.bounds.bottom};
+        const bool lines = region.size > kPictRegionHeaderBytes;
+        b->clipPoints = lines ? region.maxPoints : 0;
+        b->clipWalk = lines ? WalkCost(region) : 0;
       }
       break;
+    }
     case kAtPnSize:
       if (op.dataBytes >= 4) b->penHeight = Signed16(data), b->penWidth = Signed16(data + 2);
       break;
@@ -257,18 +293,24 @@ void DrawBudgetOpcode(DrawBudget* b, const PictOpcode& op, const uint8_t* data, 
       } else if (opcode == kAtShortLineFrom && op.dataBytes >= 2) {
         h2 = h1 + static_cast<int8_t>(data[0]), v2 = v1 + static_cast<int8_t>(data[1]);
       }
-      Add(b, LineWork(*b, h1, v1, h2, v2, bounds));
+      uint64_t rows = 0;
+      const uint64_t work = LineWork(*b, h1, v1, h2, v2, bounds, &rows);
+      Add(b, work + ClipWork(*b, rows));
       b->penH = h2;
       b->penV = v2;
       break;
     }
     default:
       if (opcode >= kAtLongText && opcode <= kAtDhDvText) {
-        // At most a glyph box of the size a character, and never more than
-        // the drawable area a run (the size is limited where text is drawn).
+        // Each character's glyph made, and its ink: at most a glyph box of
+        // the size, and never more than the drawable area a run (the size
+        // is limited where text is drawn).
         const uint64_t size = std::min<uint64_t>(b->textSize <= 0 ? 12 : b->textSize, 1024);
         const uint64_t chars = op.dataBytes;
-        Add(b, std::min(Area(bounds, bounds), chars * size * size) + size);
+        uint64_t rows = 0;
+        const uint64_t area = Area(bounds, bounds, &rows);
+        rows = std::min(rows, size);
+        Add(b, kGlyphCost * chars + std::min(area, chars * size * size) + ClipWork(*b, rows));
       }
       break;
   }

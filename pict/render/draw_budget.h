@@ -25,7 +25,9 @@ struct DrawBudget {
   int32_t penWidth, penHeight;
   int32_t textSize;
   bool hasClip;
-  ShapeRect clip;  // the clip region's bounds
+  ShapeRect clip;       // the clip region's bounds
+  uint32_t clipPoints;  // of a clip of more than its bounds: most points a row
+  uint64_t clipWalk;    // and the work of walking it from its top
   // The last shape of each family, for the "same" opcodes: rectangles,
   // rounded rectangles, ovals and arcs by their rectangle; a polygon by
   // its points' bounds and the sums that price it; a region by its bounds
@@ -40,6 +42,7 @@ struct DrawBudget {
   bool regionValid;
   ShapeRect regionBounds;
   uint32_t regionPoints;
+  uint64_t regionWalk;
 };
 
 void DrawBudgetReset(DrawBudget* budget);

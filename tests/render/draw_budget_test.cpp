@@ -91,6 +91,67 @@ TEST(DrawBudget, ShortPicturesOfHugeDrawingAreRefusedByThePlan) {
   EXPECT_STRNE(to_string(PictReason::kTooMuchDrawing), "unknown reason");
 }
 
+// Work that does not show as pixels: a clip region or a region shape walked
+// from its top for every opcode, a polygon's edges sorted for every draw
+// wherever it lies, glyphs made for every character. A small canvas (whose
+// bound is mostly the constant) and a few kilobytes of opcodes.
+TEST(DrawBudget, WorkBesidesPixelsCountsToo) {
+  constexpr int16_t kSide = 64;
+  struct Case {
+    const char* name;
+    Writer write;
+  };
+  // A region whose rows gather more points line by line, down to row 200.
+  std::vector<RegionLine> lines;
+  for (int16_t k = 0; k < 200; ++k)
+    lines.push_back({k, {static_cast<int16_t>(10 * k), static_cast<int16_t>(10 * k + 1)}});
+  const std::vector<uint8_t> gathering = RegionBytes(PictRect{0, 0, 2000, 2000}, lines);
+  const std::vector<Case> cases = {
+      {"200 one-row paints at the foot of a clip of 400 points a row",
+       [&](DrawingPicture& p) {
+         DrawOp(p, 0x01);
+         DrawBytes(p, gathering);
+         DrawOp(p, 0x31);
+         DrawRect(p, 0, 63, kSide, 64);
+         for (int i = 0; i < 200; ++i) DrawOp(p, 0x39);
+       }},
+      {"a region of 1000 lines painted 11 times beside the frame",
+       [](DrawingPicture& p) {
+         std::vector<RegionLine> many;
+         for (int16_t k = 0; k < 1000; ++k)
+           many.push_back({static_cast<int16_t>(k),
+                           {static_cast<int16_t>(2 * k), static_cast<int16_t>(2 * k + 1)}});
+         DrawOp(p, 0x81);
+         DrawBytes(p, RegionBytes(PictRect{0, 100, 1000, 3000}, many));
+         for (int i = 0; i < 10; ++i) DrawOp(p, 0x89);
+       }},
+      {"a flat polygon of 4000 points filled 400 times",
+       [](DrawingPicture& p) {
+         std::vector<std::pair<int16_t, int16_t>> points;
+         for (int16_t i = 0; i < 4000; ++i) points.push_back({i, 0});
+         DrawOp(p, 0x71);
+         DrawBytes(p, PolygonBytes(points));
+         for (int i = 0; i < 400; ++i) DrawOp(p, 0x79);
+       }},
+      {"150 runs of 200 characters",
+       [](DrawingPicture& p) {
+         for (int i = 0; i < 150; ++i) {
+           DrawOp(p, 0x29);  // DHText
+           DrawByte(p, 0), DrawByte(p, 200);
+           for (int c = 0; c < 200; ++c) DrawByte(p, 'x');
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> file = Picture(kSide, c.write);
+    const PictRenderPlan plan = Plan(file);
+    EXPECT_EQ(plan.reason, PictReason::kTooMuchDrawing) << c.name;
+    EXPECT_GT(plan.drawingWork, DrawBudgetLimit(uint64_t{kSide} * kSide)) << c.name;
+    // The drawing pass is never started: the whole read answers the reason.
+    EXPECT_EQ(RenderPicture(file, 512).reason, PictReason::kTooMuchDrawing) << c.name;
+  }
+}
+
 TEST(DrawBudget, DrawingThatCoversLittleIsDrawnHoweverManyOpcodes) {
   // 200 whole-frame paints are under the bound (planned, not drawn here);
   // shapes moved off the frame or cut by a small clip cost only what they
