@@ -60,6 +60,12 @@ uint64_t WalkCost(const PictRegion& region) {
   return region.size + lines * region.maxPoints;
 }
 
+// As the drawing moves its pen and origin: held within +-2^30.
+int32_t Moved(int32_t at, int32_t by) {
+  constexpr int64_t kFar = int64_t{1} << 30;
+  return static_cast<int32_t>(std::max(-kFar, std::min(kFar, int64_t{at} + by)));
+}
+
 uint64_t Abs(int64_t v) {
   return static_cast<uint64_t>(v < 0 ? -v : v);
 }
@@ -269,7 +275,10 @@ void DrawBudgetOpcode(DrawBudget* b, const PictOpcode& op, const uint8_t* data, 
       if (op.dataBytes >= 4) b->penHeight = Signed16(data), b->penWidth = Signed16(data + 2);
       break;
     case kAtOrigin:
-      if (op.dataBytes >= 4) b->originH += Signed16(data), b->originV += Signed16(data + 2);
+      if (op.dataBytes >= 4) {
+        b->originH = Moved(b->originH, Signed16(data));
+        b->originV = Moved(b->originV, Signed16(data + 2));
+      }
       break;
     case kAtTxSize:
       if (op.dataBytes >= 2) b->textSize = ReadBE16(data);
@@ -291,7 +300,7 @@ void DrawBudgetOpcode(DrawBudget* b, const PictOpcode& op, const uint8_t* data, 
         v1 = Signed16(data), h1 = Signed16(data + 2);
         h2 = h1 + static_cast<int8_t>(data[4]), v2 = v1 + static_cast<int8_t>(data[5]);
       } else if (opcode == kAtShortLineFrom && op.dataBytes >= 2) {
-        h2 = h1 + static_cast<int8_t>(data[0]), v2 = v1 + static_cast<int8_t>(data[1]);
+        h2 = Moved(h1, static_cast<int8_t>(data[0])), v2 = Moved(v1, static_cast<int8_t>(data[1]));
       }
       uint64_t rows = 0;
       const uint64_t work = LineWork(*b, h1, v1, h2, v2, bounds, &rows);

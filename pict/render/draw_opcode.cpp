@@ -60,6 +60,15 @@ int16_t Signed16(const uint8_t* p) {
   return static_cast<int16_t>(ReadBE16(p));
 }
 
+// A coordinate moved by a relative opcode. Pictures move the pen, the text
+// location and the origin by small steps, but a long file of them must not
+// run a sum past 32 bits: held within +-2^30, far beyond any point a
+// picture draws (the origin beyond 16-bit coordinates refuses the picture).
+int32_t Moved(int32_t at, int32_t by) {
+  constexpr int64_t kFar = int64_t{1} << 30;
+  return static_cast<int32_t>(std::max(-kFar, std::min(kFar, int64_t{at} + by)));
+}
+
 PictRgb Rgb48(const uint8_t* p) {
   return PictRgb{p[0], p[2], p[4]};
 }  // high bytes
@@ -460,7 +469,7 @@ PictReason PlayLine(Player& pl, const uint8_t* p, uint16_t opcode) {
       h2 = h1 + static_cast<int8_t>(p[4]), v2 = v1 + static_cast<int8_t>(p[5]);
       break;
     default:  // ShortLineFrom
-      h2 = h1 + static_cast<int8_t>(p[0]), v2 = v1 + static_cast<int8_t>(p[1]);
+      h2 = Moved(h1, static_cast<int8_t>(p[0])), v2 = Moved(v1, static_cast<int8_t>(p[1]));
       break;
   }
   Painter painter = PainterFor(pl, kFrame);
@@ -479,15 +488,15 @@ PictReason PlayText(Player& pl, const uint8_t* p, const PictOpcode& op) {
       at = 4;
       break;
     case kOpDhText:
-      s.textH += p[0];
+      s.textH = Moved(s.textH, p[0]);
       at = 1;
       break;
     case kOpDvText:
-      s.textV += p[0];
+      s.textV = Moved(s.textV, p[0]);
       at = 1;
       break;
     default:  // DHDVText
-      s.textH += p[0], s.textV += p[1];
+      s.textH = Moved(s.textH, p[0]), s.textV = Moved(s.textV, p[1]);
       at = 2;
       break;
   }
@@ -622,8 +631,8 @@ PictReason PlayState(Player& pl, PictWalk* walk, const PictOpcode& op) {
       s.ovalHeight = Signed16(p), s.ovalWidth = Signed16(p + 2);
       break;
     case kOpOrigin:
-      s.originH += Signed16(p);
-      s.originV += Signed16(p + 2);
+      s.originH = Moved(s.originH, Signed16(p));
+      s.originV = Moved(s.originV, Signed16(p + 2));
       break;
     case kOpFgColor:
       s.fore = DrawOldColour((uint32_t{ReadBE16(p)} << 16) | ReadBE16(p + 2));

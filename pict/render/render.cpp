@@ -150,8 +150,14 @@ PictReason TakeFixed(PictByteWindow* w, const PictOpcode& op, MapState* state) {
     case kOpOrigin: {
       if (!PictWindowEnsure(w, 4)) return PictReason::kTruncated;
       const uint8_t* p = PictWindowHere(*w);
-      state->originH += static_cast<int16_t>(ReadBE16(p));
-      state->originV += static_cast<int16_t>(ReadBE16(p + 2));
+      // Held within +-2^30 so that a long run of Origin opcodes cannot run
+      // the sums past 32 bits; far before that the frame leaves 16-bit
+      // coordinates and nothing is drawn.
+      constexpr int64_t kFar = int64_t{1} << 30;
+      state->originH = static_cast<int32_t>(std::max(
+          -kFar, std::min(kFar, int64_t{state->originH} + static_cast<int16_t>(ReadBE16(p)))));
+      state->originV = static_cast<int32_t>(std::max(
+          -kFar, std::min(kFar, int64_t{state->originV} + static_cast<int16_t>(ReadBE16(p + 2)))));
       break;
     }
     default:

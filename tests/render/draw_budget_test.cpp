@@ -183,6 +183,22 @@ TEST(DrawBudget, DrawingThatCoversLittleIsDrawnHoweverManyOpcodes) {
   EXPECT_EQ(black, 4u);
 }
 
+TEST(DrawBudget, ALongRunOfOriginOpcodesEndsInARefusal) {
+  // 70 000 steps of 32767 points would run a 32-bit sum over; the origin
+  // soon moves the frame out of 16-bit coordinates and the picture is
+  // refused as damaged.
+  const std::vector<uint8_t> file = Picture(64, [](DrawingPicture& p) {
+    for (int i = 0; i < 70000; ++i) {
+      DrawOp(p, 0x0C);
+      DrawWord(p, 32767), DrawWord(p, 32767);
+    }
+    DrawOp(p, 0x31);
+    DrawRect(p, 0, 0, 8, 8);
+  });
+  EXPECT_EQ(Plan(file).reason, PictReason::kNone);
+  EXPECT_EQ(RenderPicture(file, 512).reason, PictReason::kDamagedOpcodes);
+}
+
 TEST(DrawBudget, RealDrawingsStayFarInsideTheBound) {
   // The shared drawing pictures: drawn, and their counted work a small
   // share of what the bound allows.
