@@ -160,6 +160,128 @@ void DrawSpan(PictPixmapDraw* d, int32_t cy, int32_t x0, int32_t x1, const uint8
   }
 }
 
+// The source column drawn at canvas column cx: nearest-neighbour, as
+// DrawSpan takes it.
+int64_t SourceColumn(const PictPixmapDraw* d, int64_t cx) {
+  const int64_t across = d->right - d->left;
+  if (across == d->sourceWidth) return d->firstColumn + (cx - d->left);
+  return d->firstColumn + FloorDiv((cx - d->left) * d->sourceWidth, across);
+}
+
+// Whether this source row is drawn by runs: the copy modes (the not forms
+// of bitmaps too), where a pixel's new value depends on the source alone,
+// for bitmaps and for scaled maps (unscaled 8-bit and direct rows are
+// copied straight from the source row by CopySpan).
+bool DrawnByRuns(const PictPixmapDraw* d) {
+  if (d->runRow == nullptr || d->operation != kPictOpCopy || d->transparent) return false;
+  if (d->source.depth == 1) return true;
+  if (d->invert) return false;
+  return d->right - d->left != d->sourceWidth || d->bottom - d->top != d->sourceHeight;
+}
+
+// Makes the run row: canvas columns [x0, x1) (inside the canvas) hold the
+// canvas values of the source pixels drawn there, laid out as a canvas row.
+// Columns whose source pixel lies outside the map are narrowed off: *first
+// and *last give the columns made.
+void MakeRunRow(PictPixmapDraw* d, const uint8_t* row, int32_t x0, int32_t x1, int32_t* first,
+                int32_t* last) {
+  const int64_t width = d->source.bounds.right - d->source.bounds.left;
+  // The source column grows with the canvas column: the columns of pixels
+  // inside the map are one interval.
+  while (x0 < x1 && SourceColumn(d, x0) < 0) ++x0;
+  while (x1 > x0 && SourceColumn(d, x1 - 1) >= width) --x1;
+  *first = x0;
+  *last = x1;
+  if (x0 >= x1) return;
+  uint8_t* out = d->runRow;
+  const uint32_t depth = d->source.depth;
+  const PictCanvas* canvas = d->canvas;
+  const int64_t across = d->right - d->left;
+  // The source column by steps: sx = firstColumn + floor((cx - left) * sw / across).
+  const int64_t offset = static_cast<int64_t>(x0) - d->left;
+  int64_t sx = d->firstColumn + FloorDiv(offset * d->sourceWidth, across);
+  int64_t remainder = offset * d->sourceWidth - FloorDiv(offset * d->sourceWidth, across) * across;
+  const int64_t whole = d->sourceWidth / across;
+  const int64_t part = d->sourceWidth % across;
+  uint32_t fore = d->fore;
+  uint32_t back = d->back;
+  if (d->invert) {
+    fore = d->back;
+    back = d->fore;
+  }
+  for (int32_t cx = x0; cx < x1; ++cx) {
+    uint32_t value = 0;
+    if (depth == 1) {
+      value = SourceIndex(row, sx, 1) != 0 ? fore : back;
+    } else if (depth == 24) {
+      const uint8_t* p = row + 3 * sx;  // blue, green, red
+      const uint32_t rgb = Pack(p[2], p[1], p[0]);
+      value = canvas->format == kPictCanvasRgb ? rgb : ValueOf(canvas, rgb);
+    } else {
+      value = d->values[SourceIndex(row, sx, depth)];
+    }
+    switch (canvas->format) {
+      case kPictCanvasRgb: {
+        uint8_t* p = out + 3 * static_cast<size_t>(cx);
+        p[0] = static_cast<uint8_t>(value);
+        p[1] = static_cast<uint8_t>(value >> 8);
+        p[2] = static_cast<uint8_t>(value >> 16);
+        break;
+      }
+      case kPictCanvasIndexed:
+        out[cx] = static_cast<uint8_t>(value);
+        break;
+      default: {
+        const auto bit = static_cast<uint8_t>(0x80u >> (static_cast<uint32_t>(cx) & 7u));
+        uint8_t& byte = out[static_cast<uint32_t>(cx) >> 3];
+        byte = static_cast<uint8_t>(value != 0 ? byte | bit : byte & ~bit);
+        break;
+      }
+    }
+    sx += whole;
+    remainder += part;
+    if (remainder >= across) {
+      remainder -= across;
+      ++sx;
+    }
+  }
+}
+
+// Canvas row cy takes columns [x0, x1) of the run row.
+void CopyRun(PictPixmapDraw* d, int32_t cy, int32_t x0, int32_t x1) {
+  PictCanvas* canvas = d->canvas;
+  uint8_t* out = PictCanvasRowAddress(canvas, cy);
+  const uint8_t* in = d->runRow;
+  const auto a = static_cast<size_t>(x0);
+  const auto n = static_cast<size_t>(x1 - x0);
+  switch (canvas->format) {
+    case kPictCanvasRgb:
+      std::memcpy(out + 3 * a, in + 3 * a, 3 * n);
+      return;
+    case kPictCanvasIndexed:
+      std::memcpy(out + a, in + a, n);
+      return;
+    default:
+      break;
+  }
+  // Bits: the partial bytes at either end through a mask, whole bytes
+  // between them copied.
+  const auto firstByte = static_cast<size_t>(x0) >> 3;
+  const auto lastByte = static_cast<size_t>(x1 - 1) >> 3;
+  const auto headMask = static_cast<uint8_t>(0xFFu >> (static_cast<uint32_t>(x0) & 7u));
+  const auto tailMask = static_cast<uint8_t>(0xFFu << (7u - (static_cast<uint32_t>(x1 - 1) & 7u)));
+  if (firstByte == lastByte) {
+    const auto mask = static_cast<uint8_t>(headMask & tailMask);
+    out[firstByte] = static_cast<uint8_t>((out[firstByte] & ~mask) | (in[firstByte] & mask));
+    return;
+  }
+  out[firstByte] = static_cast<uint8_t>((out[firstByte] & ~headMask) | (in[firstByte] & headMask));
+  if (lastByte > firstByte + 1) {
+    std::memcpy(out + firstByte + 1, in + firstByte + 1, lastByte - firstByte - 1);
+  }
+  out[lastByte] = static_cast<uint8_t>((out[lastByte] & ~tailMask) | (in[lastByte] & tailMask));
+}
+
 bool DepthDrawable(uint8_t depth) {
   return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 24;
 }
@@ -181,7 +303,8 @@ uint32_t PictPixmapDrawScratch(const PictPixmapSource& source) {
 }
 
 bool PictPixmapDrawStart(PictPixmapDraw* draw, PictCanvas* canvas, const PictPixmapSource* source,
-                         int32_t* scratch, uint32_t scratchCount) {
+                         int32_t* scratch, uint32_t scratchCount, uint8_t* runRow,
+                         uint32_t runRowBytes) {
   if (canvas == nullptr || source == nullptr || !DepthDrawable(source->depth)) return false;
   if (source->depth != 1 && source->depth != 24 && source->palette == nullptr) return false;
   const PictRect& b = source->bounds;
@@ -245,6 +368,9 @@ bool PictPixmapDrawStart(PictPixmapDraw* draw, PictCanvas* canvas, const PictPix
   d.spansA = next;
   next += clip + 2;
   d.spansB = next;
+  const bool roomy = runRow != nullptr && runRowBytes >= canvas->stride;
+  d.runRow = roomy ? runRow : nullptr;
+  d.runRowBytes = roomy ? runRowBytes : 0;
   return true;
 }
 
@@ -264,7 +390,14 @@ void PictPixmapDrawRow(PictPixmapDraw* draw, int32_t y, const uint8_t* row, uint
   if (cy1 > canvas->height) cy1 = canvas->height;
   const int32_t left = d.left < 0 ? 0 : static_cast<int32_t>(d.left);
   const int32_t right = d.right > canvas->width ? canvas->width : static_cast<int32_t>(d.right);
-  if (left >= right) return;
+  if (left >= right || cy0 >= cy1) return;
+  const bool runs = DrawnByRuns(&d);
+  int32_t runFirst = 0;
+  int32_t runLast = 0;
+  if (runs) {
+    MakeRunRow(&d, row, left, right, &runFirst, &runLast);
+    if (runFirst >= runLast) return;
+  }
   for (auto cy = static_cast<int32_t>(cy0); cy < cy1; ++cy) {
     int32_t whole[2] = {left, right};
     const int32_t* spans = whole;
@@ -278,6 +411,14 @@ void PictPixmapDrawRow(PictPixmapDraw* draw, int32_t y, const uint8_t* row, uint
       const uint32_t n = PictCanvasClipSpans(canvas, &d.maskCursor, cy, d.maskSpans);
       count = PictIntersectSpans(spans, count, d.maskSpans, n, d.spansB);
       spans = d.spansB;
+    }
+    if (runs) {
+      for (uint32_t i = 0; i + 1 < count; i += 2) {
+        const int32_t x0 = spans[i] > runFirst ? spans[i] : runFirst;
+        const int32_t x1 = spans[i + 1] < runLast ? spans[i + 1] : runLast;
+        if (x0 < x1) CopyRun(&d, cy, x0, x1);
+      }
+      continue;
     }
     for (uint32_t i = 0; i + 1 < count; i += 2) DrawSpan(&d, cy, spans[i], spans[i + 1], row);
   }

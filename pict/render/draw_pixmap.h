@@ -56,14 +56,22 @@ struct PictPixmapDraw {
   int32_t* maskSpans;
   int32_t* spansA;
   int32_t* spansB;
+  uint8_t* runRow;  // one canvas row of room, or null: see PictPixmapDrawStart
+  uint32_t runRowBytes;
   uint32_t values[256];  // canvas value of each palette entry
 };
 
 // Sets up a draw. False when the source is not drawable (depth, palette,
 // rectangles) or the scratch is smaller than PictPixmapDrawScratch; an empty
-// source or destination is drawable and draws nothing.
+// source or destination is drawable and draws nothing. With `runRow`, room
+// for one canvas row (PictCanvasRowBytes of the canvas), bitmaps and scaled
+// maps in the copy modes are drawn by runs: each source row is made once
+// into a canvas row of its pixels at their columns, and the canvas rows it
+// covers take spans of it; without it they are drawn a pixel at a time, to
+// the same result.
 bool PictPixmapDrawStart(PictPixmapDraw* draw, PictCanvas* canvas, const PictPixmapSource* source,
-                         int32_t* scratch, uint32_t scratchCount);
+                         int32_t* scratch, uint32_t scratchCount, uint8_t* runRow = nullptr,
+                         uint32_t runRowBytes = 0);
 
 // Draws the map's row at picture y `y` (bounds.top <= y < bounds.bottom),
 // `length` bytes at `row`. Rows outside the source rectangle draw nothing.

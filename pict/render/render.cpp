@@ -63,6 +63,8 @@ struct Pass {
   uint32_t valueCount;
   uint8_t* rowRoom;
   uint32_t rowRoomBytes;
+  uint8_t* runRow;  // one canvas row: bitmaps and scaled maps drawn by runs
+  uint32_t runRowBytes;
   uint8_t* planes;   // 768: red, green, blue planes of the map's colour table
   uint8_t* triples;  // 768: the same as triples
   uint8_t planPlanes[768];
@@ -384,7 +386,8 @@ PictReason PixelOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, uint
     source.back = state.back;
     source.mask = masked ? &mask : nullptr;
     source.clip = state.clipped ? &state.clip : nullptr;
-    drawing = PictPixmapDrawStart(&draw, &view, &source, pass->values, pass->valueCount);
+    drawing = PictPixmapDrawStart(&draw, &view, &source, pass->values, pass->valueCount,
+                                  pass->runRow, pass->runRowBytes);
     if (!drawing) return PictReason::kTooLarge;
   }
   for (int32_t y = 0; y < height; ++y) {
@@ -580,7 +583,7 @@ PictReason PictPlanPicture(PictByteWindow* window, uint32_t start, PictRenderPla
   sizes.clip = &clip;
   sizes.mask = &mask;
   uint64_t scratch = 4ull * PictPixmapDrawScratch(sizes) + 2ull * kPictRenderRegionRoom +
-                     2ull * 768 + plan->rowScratch;
+                     2ull * 768 + plan->rowScratch + PictCanvasRowBytes(plan->format, plan->width);
   if (plan->drawingOpcodes > 0) scratch += sizeof(DrawState) + alignof(DrawState);
   if (scratch > UINT32_MAX / 2) return plan->reason = PictReason::kTooLarge;
   plan->scratchBytes = static_cast<uint32_t>(scratch);
@@ -641,6 +644,9 @@ PictReason PictRenderPicture(PictByteWindow* window, uint32_t start, const PictR
   pass.rowRoom = next;
   pass.rowRoomBytes = plan->rowScratch;
   next += plan->rowScratch;
+  pass.runRow = next;
+  pass.runRowBytes = PictCanvasRowBytes(plan->format, plan->width);
+  next += pass.runRowBytes;
   if (plan->drawingOpcodes > 0) {
     // The drawing state lives in the scratch too, at its own alignment.
     const uintptr_t at = reinterpret_cast<uintptr_t>(next);

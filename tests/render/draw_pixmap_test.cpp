@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/render/region_bytes.h"
@@ -32,17 +33,34 @@ struct ColourMap {
   }
 };
 
-// Draws every row of the map through PictPixmapDrawRow.
-void DrawAll(PictCanvas* canvas, const PictPixmapSource& source, const std::vector<uint8_t>& rows) {
+// Draws every row of the map through PictPixmapDrawRow, with room for a
+// canvas row (by runs where the draw takes them) or without it.
+void DrawRows(PictCanvas* canvas, const PictPixmapSource& source, const std::vector<uint8_t>& rows,
+              bool runRow) {
   std::vector<int32_t> scratch(PictPixmapDrawScratch(source) + 1);
+  std::vector<uint8_t> room(runRow ? canvas->stride : 0, 0xC3);
   PictPixmapDraw draw;
   ASSERT_TRUE(PictPixmapDrawStart(&draw, canvas, &source, scratch.data(),
-                                  static_cast<uint32_t>(scratch.size())));
+                                  static_cast<uint32_t>(scratch.size()), room.data(),
+                                  static_cast<uint32_t>(room.size())));
   const uint32_t rowBytes = PictPixmapRowBytes(source);
   for (int32_t y = source.bounds.top; y < source.bounds.bottom; ++y) {
     PictPixmapDrawRow(&draw, y, rows.data() + rowBytes * static_cast<size_t>(y - source.bounds.top),
                       rowBytes);
   }
+}
+
+// Draws the map by runs, as the renderer does, and checks that a copy of
+// the canvas drawn a pixel at a time comes out byte for byte the same.
+void DrawAll(PictCanvas* canvas, const PictPixmapSource& source, const std::vector<uint8_t>& rows) {
+  const size_t bytes = static_cast<size_t>(canvas->stride) * static_cast<size_t>(canvas->height);
+  std::vector<uint8_t> pixelAtATime(canvas->pixels, canvas->pixels + bytes);
+  PictCanvas other = *canvas;
+  other.pixels = pixelAtATime.data();
+  DrawRows(canvas, source, rows, true);
+  DrawRows(&other, source, rows, false);
+  EXPECT_TRUE(std::equal(pixelAtATime.begin(), pixelAtATime.end(), canvas->pixels))
+      << "drawn by runs and a pixel at a time differ";
 }
 
 PictPixmapSource Direct(const ColourMap& map, PictRect source, PictRect destination) {
