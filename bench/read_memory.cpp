@@ -1,11 +1,12 @@
-// Memory of a read into a file mapping and into a file: generates pictures
+// Memory of a read into memory, a file mapping and a file: generates pictures
 // of very different sizes, reads each through the plug-in's entries and
 // prints the most bytes the plug-in's movable blocks held at once (from the
 // stand-in platform, which counts them). The figure should not grow with the
 // picture: the plug-in keeps only its I/O, state, palette and row buffers.
 // A picture drawn on a canvas (its map in part of a wider frame) holds the
 // canvas beside them: its peak is the canvas plus those buffers and the
-// renderer's working memory.
+// renderer's working memory; read into the host's memory it is drawn there,
+// with no canvas of its own.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,8 +25,10 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   return std::fclose(out) == 0 && written;
 }
 
-// Reads the picture at `path` into a mapping (storageKind 1) or a file
-// (storageKind 2) at `storagePath`; the peak of movable bytes, or -1.
+// Reads the picture at `path` into the host's memory by address
+// (storageKind 0: not movable memory, so not counted), a mapping
+// (storageKind 1) or a file (storageKind 2) at `storagePath`; the peak of
+// movable bytes, or -1.
 int64_t PeakOfRead(const std::string& path, const std::string& storagePath, uint32_t storageKind) {
   const PlatFile file = HostOpenFile(path.c_str());
   if (file == kPlatNoFile) return -1;
@@ -40,9 +43,10 @@ int64_t PeakOfRead(const std::string& path, const std::string& storagePath, uint
     PlatHandle storage = HostOpenKernelFile(storagePath.c_str());
     PlatHandle mapping = storageKind == 1 ? HostCreateMapping(storage, size) : nullptr;
     uint8_t notUsed[4];
+    std::vector<uint8_t> memory(storageKind == 0 ? size : 0);
     TransferDesc transfer{};
     transfer.totalSize = static_cast<int32_t>(size);
-    transfer.buffer = notUsed;
+    transfer.buffer = storageKind == 0 ? memory.data() : notUsed;
     transfer.storageKind = storageKind;
     transfer.storageHandle = storageKind == 1 ? mapping : storage;
     transfer.granularity = HostMappingGranularity();
@@ -98,8 +102,8 @@ int main() {
     pictures.push_back({"24-bit, canvas", direct, true});
   }
 
-  std::printf("%-18s %7s %12s %18s %18s %14s\n", "picture", "rows", "file bytes", "peak (mapping)",
-              "peak (file)", "canvas bytes");
+  std::printf("%-18s %7s %12s %18s %18s %18s %14s\n", "picture", "rows", "file bytes",
+              "peak (memory)", "peak (mapping)", "peak (file)", "canvas bytes");
   int status = 0;
   for (const Picture& p : pictures) {
     std::vector<uint8_t> bytes = BuildPicture(p.spec, PatternRows(p.spec, 5));
@@ -110,12 +114,13 @@ int main() {
       canvas = static_cast<uint64_t>((3u * (p.spec.width + kExtra) + 3u) & ~3u) * p.spec.height;
     }
     if (!WriteBytes(picturePath, bytes)) return 1;
+    const int64_t viaMemory = PeakOfRead(picturePath, storagePath, 0);
     const int64_t viaMapping = PeakOfRead(picturePath, storagePath, 1);
     const int64_t viaFile = PeakOfRead(picturePath, storagePath, 2);
-    if (viaMapping < 0 || viaFile < 0) status = 1;
-    std::printf("%-18s %7u %12zu %18lld %18lld %14llu\n", p.name, p.spec.height, bytes.size(),
-                static_cast<long long>(viaMapping), static_cast<long long>(viaFile),
-                static_cast<unsigned long long>(canvas));
+    if (viaMemory < 0 || viaMapping < 0 || viaFile < 0) status = 1;
+    std::printf("%-18s %7u %12zu %18lld %18lld %18lld %14llu\n", p.name, p.spec.height,
+                bytes.size(), static_cast<long long>(viaMemory), static_cast<long long>(viaMapping),
+                static_cast<long long>(viaFile), static_cast<unsigned long long>(canvas));
   }
   std::remove(picturePath.c_str());
   std::remove(storagePath.c_str());

@@ -121,6 +121,116 @@ std::vector<uint8_t> TiledFile(const HostImage& image) {
   return out;
 }
 
+// The frame and the extended header at 72 dpi, up to the first opcode after
+// them.
+std::vector<uint8_t> PictureStart(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> out(512, 0);
+  Word(out, 0);
+  Rect(out, 0, 0, h, w);
+  Word(out, 0x0011);
+  Word(out, 0x02FF);
+  Word(out, 0x0C00);
+  Word(out, 0xFFFE);
+  Word(out, 0);
+  Long(out, 72u << 16);
+  Long(out, 72u << 16);
+  Rect(out, 0, 0, h, w);
+  Long(out, 0);
+  Word(out, 0x001E);
+  return out;
+}
+
+// The top-left quarter of the host image's pixels as one DirectBitsRect
+// drawn at twice its size over the whole frame: the canvas takes the
+// frame's pixels, two columns and two rows of it for each of the map's.
+std::vector<uint8_t> ScaledFile(const HostImage& image) {
+  const uint32_t w = image.width;
+  const uint32_t h = image.height;
+  const uint32_t mw = w / 2;
+  const uint32_t mh = h / 2;
+  std::vector<uint8_t> out = PictureStart(w, h);
+  Word(out, 0x009A);
+  Long(out, 0xFF);
+  Word(out, 0x8000 | (4 * mw));
+  Rect(out, 0, 0, mh, mw);
+  Word(out, 0);  // version
+  Word(out, 4);  // pack type: planes
+  Long(out, 0);
+  Long(out, 72u << 16);
+  Long(out, 72u << 16);
+  Word(out, 16);
+  Word(out, 32);
+  Word(out, 3);
+  Word(out, 8);
+  Long(out, 0);
+  Long(out, 0);
+  Long(out, 0);
+  Rect(out, 0, 0, mh, mw);
+  Rect(out, 0, 0, h, w);
+  Word(out, 0);
+  std::vector<uint8_t> planes(3 * mw);
+  std::vector<uint8_t> packed(PictRowMinimum(3 * mw));
+  for (uint32_t y = 0; y < mh; ++y) {
+    const uint8_t* bgr = image.rows.data() + static_cast<size_t>(y) * image.rowBytes;
+    for (uint32_t x = 0; x < mw; ++x) {
+      planes[x] = bgr[3 * x + 2];
+      planes[mw + x] = bgr[3 * x + 1];
+      planes[2 * mw + x] = bgr[3 * x];
+    }
+    uint8_t* end = PackBitsRow(planes.data(), packed.data(), 3 * mw);
+    const auto count = static_cast<uint32_t>(end - packed.data());
+    if (4 * mw > kPictOneByteCountLimit) {
+      Word(out, count);
+    } else {
+      out.push_back(static_cast<uint8_t>(count));
+    }
+    out.insert(out.end(), packed.data(), end);
+  }
+  if ((out.size() & 1u) != 0) out.push_back(0);
+  Word(out, 0x00FF);
+  return out;
+}
+
+// The bilevel host image's bits as 12 PackBitsRect bitmaps (4 across, 3
+// down), each tile's columns starting on a byte of its own.
+std::vector<uint8_t> BitmapTilesFile(const HostImage& image) {
+  const uint32_t w = image.width / 32 * 32;
+  const uint32_t h = image.height;
+  std::vector<uint8_t> out = PictureStart(w, h);
+  std::vector<uint8_t> packed;
+  for (uint32_t ty = 0; ty < 3; ++ty) {
+    for (uint32_t tx = 0; tx < 4; ++tx) {
+      const uint32_t left = w * tx / 4;
+      const uint32_t right = w * (tx + 1) / 4;
+      const uint32_t top = h * ty / 3;
+      const uint32_t bottom = h * (ty + 1) / 3;
+      const uint32_t rowBytes = (right - left) / 8;
+      Word(out, 0x0098);
+      Word(out, rowBytes);
+      Rect(out, top, left, bottom, right);
+      Rect(out, top, left, bottom, right);
+      Rect(out, top, left, bottom, right);
+      Word(out, 0);
+      packed.resize(PictRowMinimum(rowBytes));
+      for (uint32_t y = top; y < bottom; ++y) {
+        const uint8_t* bits =
+            image.rows.data() + static_cast<size_t>(y) * image.rowBytes + left / 8;
+        uint8_t* end = PackBitsRow(bits, packed.data(), rowBytes);
+        const auto count = static_cast<uint32_t>(end - packed.data());
+        if (rowBytes > kPictOneByteCountLimit) {
+          Word(out, count);
+        } else {
+          out.push_back(static_cast<uint8_t>(count));
+        }
+        out.insert(out.end(), packed.data(), end);
+      }
+      if ((out.size() & 1u) != 0) out.push_back(0);
+    }
+  }
+  Word(out, 0x00FF);
+  return out;
+}
+
 // The streamed picture through the decoder with the plug-in's buffers.
 size_t StreamOnce(const std::vector<uint8_t>& file, std::vector<uint8_t>& io,
                   std::vector<uint8_t>& stateBuffer, std::vector<uint8_t>& palette,
@@ -209,7 +319,7 @@ size_t RenderOnce(const std::vector<uint8_t>& file, std::vector<uint8_t>& io, Ke
   // The direct canvas's rows are the host's rows (blue, green, red, padded
   // with zeros): they go out as they lie, as the streamed rows do.
   benchmark::DoNotOptimize(canvas.pixels);
-  return static_cast<size_t>(canvas.height) * 3 * static_cast<uint32_t>(canvas.width);
+  return static_cast<size_t>(canvas.height) * canvas.stride;
 }
 
 void Streamed(benchmark::State& state) {
@@ -229,9 +339,15 @@ void Streamed(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-void Tiles(benchmark::State& state, bool keep) {
+enum class Layout { kTiles, kScaled, kBitmapTiles };
+
+void Tiles(benchmark::State& state, bool keep, Layout layout) {
   const std::vector<uint8_t> file =
-      TiledFile(CachedHostImage(BenchKind::kDirect24, BenchContent::kPhoto));
+      layout == Layout::kScaled
+          ? ScaledFile(CachedHostImage(BenchKind::kDirect24, BenchContent::kPhoto))
+      : layout == Layout::kBitmapTiles
+          ? BitmapTilesFile(CachedHostImage(BenchKind::kBilevel, BenchContent::kPhoto))
+          : TiledFile(CachedHostImage(BenchKind::kDirect24, BenchContent::kPhoto));
   std::vector<uint8_t> io;
   KeptMemory memory;
   KeptMemory* kept = keep ? &memory : nullptr;
@@ -294,9 +410,18 @@ void PluginTiles(benchmark::State& state) {
 void RegisterRenderBenchmarks() {
   benchmark::RegisterBenchmark("render/streamed/direct24/photo", Streamed)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("render/tiles12/direct24/photo", Tiles, false)
+  benchmark::RegisterBenchmark("render/tiles12/direct24/photo", Tiles, false, Layout::kTiles)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("render/tiles12-canvas-kept/direct24/photo", Tiles, true)
+  benchmark::RegisterBenchmark("render/tiles12-canvas-kept/direct24/photo", Tiles, true,
+                               Layout::kTiles)
+      ->Unit(benchmark::kMillisecond);
+  // The drawing alone, on a canvas kept from pass to pass: a map drawn at
+  // twice its size, and bitmaps.
+  benchmark::RegisterBenchmark("render/scaled2x-canvas-kept/direct24/photo", Tiles, true,
+                               Layout::kScaled)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("render/tiles12-canvas-kept/bilevel/photo", Tiles, true,
+                               Layout::kBitmapTiles)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("render/plugin/tiles12/direct24/photo", PluginTiles)
       ->Unit(benchmark::kMillisecond)

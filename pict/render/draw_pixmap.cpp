@@ -179,6 +179,37 @@ bool DrawnByRuns(const PictPixmapDraw* d) {
   return d->right - d->left != d->sourceWidth || d->bottom - d->top != d->sourceHeight;
 }
 
+// The run row of an unscaled bitmap on a bilevel canvas: the source bits
+// shifted to the canvas columns a byte at a time (complemented where the
+// fore colour is white and the back black). Bits of the end bytes outside
+// [x0, x1) are left as they come: the copy masks them off.
+void MakeBitRunRow(PictPixmapDraw* d, const uint8_t* row, int32_t x0, int32_t x1) {
+  uint32_t fore = d->fore;
+  uint32_t back = d->back;
+  if (d->invert) {
+    fore = d->back;
+    back = d->fore;
+  }
+  const auto firstByte = static_cast<uint32_t>(x0) >> 3;
+  const auto lastByte = static_cast<uint32_t>(x1 - 1) >> 3;
+  if (fore == back) {
+    std::memset(d->runRow + firstByte, fore != 0 ? 0xFF : 0x00, lastByte - firstByte + 1);
+    return;
+  }
+  const uint8_t flip = fore != 0 ? 0x00 : 0xFF;
+  const int64_t rowBytes = d->rowBytes;
+  // Source bit of canvas column cx: cx + delta.
+  const int64_t delta = SourceColumn(d, x0) - x0;
+  const auto at = [&](int64_t i) -> uint32_t { return i >= 0 && i < rowBytes ? row[i] : 0u; };
+  for (uint32_t b = firstByte; b <= lastByte; ++b) {
+    const int64_t bit = static_cast<int64_t>(b) * 8 + delta;
+    const int64_t index = FloorDiv(bit, 8);
+    const auto shift = static_cast<uint32_t>(bit - index * 8);
+    const uint32_t pair = (at(index) << 8) | at(index + 1);
+    d->runRow[b] = static_cast<uint8_t>(((pair << shift) >> 8) ^ flip);
+  }
+}
+
 // Makes the run row: canvas columns [x0, x1) (inside the canvas) hold the
 // canvas values of the source pixels drawn there, laid out as a canvas row.
 // Columns whose source pixel lies outside the map are narrowed off: *first
@@ -197,6 +228,10 @@ void MakeRunRow(PictPixmapDraw* d, const uint8_t* row, int32_t x0, int32_t x1, i
   const uint32_t depth = d->source.depth;
   const PictCanvas* canvas = d->canvas;
   const int64_t across = d->right - d->left;
+  if (depth == 1 && canvas->format == kPictCanvasBilevel && across == d->sourceWidth) {
+    MakeBitRunRow(d, row, x0, x1);
+    return;
+  }
   // The source column by steps: sx = firstColumn + floor((cx - left) * sw / across).
   const int64_t offset = static_cast<int64_t>(x0) - d->left;
   int64_t sx = d->firstColumn + FloorDiv(offset * d->sourceWidth, across);

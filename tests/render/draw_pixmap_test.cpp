@@ -192,6 +192,66 @@ TEST(DrawPixmapTest, BitmapModesUseTheForeAndBackColours) {
   }
 }
 
+// Bitmaps on a bilevel canvas, drawn by whole bytes of bits: at every bit
+// offset of the destination and of the source's first column, cut by a
+// clip whose edges fall inside bytes, in copy and notSrcCopy with black on
+// white and white on black, at one and at three canvas columns a point.
+// Every pixel is the source bit its column maps back to, or white.
+TEST(DrawPixmapTest, BitmapsOnABilevelCanvasAtEveryBitOffset) {
+  const std::vector<uint8_t> bits = {0xB5, 0x3C, 0x96, 0xE1};  // 2 rows of 16 pixels
+  const PictRect frame{0, 0, 2, 40};
+  // Row 0: columns 3 to 12 and 19 to 36; row 1: 3 to 36.
+  const std::vector<RegionLine> lines = {{0, {3, 13, 19, 37}}, {1, {13, 19}}, {2, {3, 37}}};
+  const std::vector<uint8_t> clipBytes = RegionBytes({0, 3, 2, 37}, lines);
+  PictRegion clip;
+  ASSERT_TRUE(PictRegionParse(clipBytes.data(), static_cast<uint32_t>(clipBytes.size()), &clip));
+  for (uint32_t scale : {1u, 3u}) {
+    for (int16_t dl = 0; dl <= 9; ++dl) {
+      for (int16_t sl = 0; sl <= 8; ++sl) {
+        for (const uint16_t mode : {kPictModeSrcCopy, kPictModeNotSrcCopy}) {
+          for (const bool whiteOnBlack : {false, true}) {
+            SCOPED_TRACE("scale " + std::to_string(scale) + " left " + std::to_string(dl) +
+                         " source left " + std::to_string(sl) + " mode " + std::to_string(mode) +
+                         (whiteOnBlack ? " white on black" : ""));
+            const auto w = static_cast<int32_t>(40 * scale);
+            TestCanvas t(kPictCanvasBilevel, w, static_cast<int32_t>(2 * scale), frame, scale, 1,
+                         scale, 1);
+            PictPixmapSource s{};
+            s.depth = 1;
+            s.bounds = PictRect{0, 0, 2, 16};
+            s.source = PictRect{0, sl, 2, 16};
+            s.destination = PictRect{0, dl, 2, static_cast<int16_t>(dl + 16 - sl)};
+            s.mode = mode;
+            s.fore = whiteOnBlack ? kWhite : kBlack;
+            s.back = whiteOnBlack ? kBlack : kWhite;
+            s.clip = &clip;
+            DrawAll(&t.canvas, s, std::vector<uint8_t>(bits.begin(), bits.end()));
+            for (int32_t cy = 0; cy < t.canvas.height; ++cy) {
+              for (int32_t cx = 0; cx < w; ++cx) {
+                const int32_t px = cx / static_cast<int32_t>(scale);
+                const int32_t py = cy / static_cast<int32_t>(scale);
+                const bool clipped = !RegionContains({0, 3, 2, 37}, lines, px, py);
+                EXPECT_EQ(clipped, px < 3 || px >= 37 || (py == 0 && px >= 13 && px < 19));
+                const int32_t sx = px - dl + sl;
+                PictRgb want = kWhite;
+                if (!clipped && px >= dl && sx < 16) {
+                  bool bit = ((bits[2 * static_cast<size_t>(py) + static_cast<size_t>(sx / 8)] >>
+                               (7 - sx % 8)) &
+                              1) != 0;
+                  if (mode == kPictModeNotSrcCopy) bit = !bit;
+                  want = bit != whiteOnBlack ? kBlack : kWhite;
+                }
+                ASSERT_TRUE(Same(PictCanvasPixel(&t.canvas, cx, cy), want))
+                    << "at " << cx << "," << cy;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Colour maps: copy, complement, black as all bits set for or/bic/xor,
 // transparent leaves the back colour's pixels.
 TEST(DrawPixmapTest, ColourModesCombineWithBlackAsAllBits) {
