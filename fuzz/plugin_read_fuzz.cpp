@@ -79,7 +79,24 @@ bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
 bool HoldsNoBuffer() {
   const PluginSession& s = pluginSession;
   return s.ioHandle == nullptr && s.stateHandle == nullptr && s.paletteHandle == nullptr &&
-         s.rowBufferHandle == nullptr && s.lockedHostHandle == nullptr;
+         s.rowBufferHandle == nullptr && s.lockedHostHandle == nullptr &&
+         s.canvasHandle == nullptr && s.canvasScratchHandle == nullptr;
+}
+
+// A picture drawn on a canvas is drawn whole before its first row goes
+// out, so a host's stop does not shorten it: past these sizes (canvas
+// bytes, and the pixels its shapes could cover in all) an input is left
+// after its header, since beyond them the same code only runs longer.
+constexpr uint64_t kCanvasBudget = 1u << 20;
+constexpr uint64_t kDrawingBudget = 1u << 27;
+
+bool CanvasOverBudget() {
+  const PluginSession& s = pluginSession;
+  if (!s.canvasPicture) return false;
+  const PictRenderPlan& plan = s.canvasPlan;
+  const uint64_t pixels = static_cast<uint64_t>(plan.width) * static_cast<uint64_t>(plan.height);
+  return plan.canvasBytes > kCanvasBudget ||
+         uint64_t{plan.drawingOpcodes} * pixels > kDrawingBudget;
 }
 
 // Stops a transfer once its progress passes this position; negative: never.
@@ -121,7 +138,8 @@ struct Picture {
 
 // kelReadHeader and the pixel read. Returns the hashes of the rows, top row
 // first, when every row was stored in memory; empty otherwise.
-std::vector<uint64_t> ReadByHandle(uint32_t variant, Picture& picture, bool& headerRead) {
+std::vector<uint64_t> ReadByHandle(uint32_t variant, Picture& picture, bool& headerRead,
+                                   bool& overBudget) {
   std::vector<uint64_t> rows;
   const PlatFile file = HostOpenFile(PicturePath().c_str());
   FUZZ_CHECK(file != kPlatNoFile, "the picture file opens");
@@ -158,6 +176,14 @@ std::vector<uint64_t> ReadByHandle(uint32_t variant, Picture& picture, bool& hea
     FUZZ_CHECK(bits == 24 || header.palette == nullptr, "no palette made when none is asked");
   }
   picture = {header.width, header.height, header.rowStride, bits, (width * bitsU + 7) / 8};
+  if (CanvasOverBudget()) {
+    overBudget = true;
+    HostCloseFile(file);
+    // With no file open, a close releases what the header read holds.
+    FUZZ_CHECK(kelCloseFile() == 0, "no simple file is open");
+    FUZZ_CHECK(HoldsNoBuffer(), "the close releases the header's buffers");
+    return rows;
+  }
 
   const int32_t bitsOffset = (variant & 2) != 0 ? 40 : 0;
   const size_t size = static_cast<size_t>(bitsOffset) +
@@ -283,8 +309,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Picture picture{};
   bool headerRead = false;
-  const std::vector<uint64_t> byHandle = ReadByHandle(variant, picture, headerRead);
-  const std::vector<uint64_t> byName = ReadByName(1 + (variant >> 16) % 7, headerRead, picture);
+  bool overBudget = false;
+  const std::vector<uint64_t> byHandle = ReadByHandle(variant, picture, headerRead, overBudget);
+  const std::vector<uint64_t> byName =
+      overBudget ? std::vector<uint64_t>{}
+                 : ReadByName(1 + (variant >> 16) % 7, headerRead, picture);
   // Every row the simple reader handed over is the row the pixel read stored.
   if (!byHandle.empty()) {
     FUZZ_CHECK(byName.size() <= byHandle.size() &&

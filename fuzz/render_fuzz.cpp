@@ -3,7 +3,9 @@
 // the sizes the plan states, each followed by guard bytes that must stay
 // untouched. Text goes through a glyph source of plain boxes, so that every
 // drawing opcode is reached without a font renderer in the loop. A picture
-// drawn twice must come out the same (nothing read that was not written).
+// drawn twice, once on rows top first and once bottom first, must come out
+// the same (nothing read that was not written, no row mistaken for
+// another).
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -105,7 +107,7 @@ bool PaddingZero(const PictCanvas& canvas) {
   const uint32_t used =
       static_cast<uint32_t>(canvas.width) * (canvas.format == kPictCanvasRgb ? 3u : 1u);
   for (int32_t y = 0; y < canvas.height; ++y) {
-    const uint8_t* row = canvas.pixels + static_cast<size_t>(y) * canvas.stride;
+    const uint8_t* row = PictCanvasRowAddress(&canvas, y);
     for (uint32_t x = used; x < canvas.stride; ++x) {
       if (row[x] != 0) return false;
     }
@@ -113,17 +115,18 @@ bool PaddingZero(const PictCanvas& canvas) {
   return true;
 }
 
-// Draws the planned picture; returns the canvas bytes, empty when the
-// drawing pass refused the picture.
+// Draws the planned picture (on a canvas of rows top first, or bottom
+// first as in a host's bitmap); returns the canvas rows top first, empty
+// when the drawing pass refused the picture.
 std::vector<uint8_t> Draw(const uint8_t* data, size_t size, const PictRenderPlan& plan,
-                          PictReason* reason) {
+                          bool bottomUp, PictReason* reason) {
   static std::vector<uint64_t> canvasBlock;
   static std::vector<uint64_t> scratchBlock;
   const size_t canvasBytes = static_cast<size_t>(plan.canvasBytes);
   uint8_t* pixels = Guarded(canvasBlock, canvasBytes);
   uint8_t* scratch = Guarded(scratchBlock, plan.scratchBytes);
   PictCanvas canvas;
-  FUZZ_CHECK(PictCanvasFromPlan(plan, pixels, plan.palette, &canvas),
+  FUZZ_CHECK(PictCanvasFromPlan(plan, pixels, plan.palette, &canvas, bottomUp),
              "a planned canvas can be made");
   BoxGlyphs glyphs;
   GlyphSource source{&glyphs, SelectBox, BoxGlyph};
@@ -133,7 +136,13 @@ std::vector<uint8_t> Draw(const uint8_t* data, size_t size, const PictRenderPlan
   FUZZ_CHECK(GuardIntact(scratch, plan.scratchBytes), "nothing written past the scratch");
   FUZZ_CHECK(PaddingZero(canvas), "row padding stays 0");
   if (*reason != PictReason::kNone) return {};
-  return std::vector<uint8_t>(pixels, pixels + canvasBytes);
+  std::vector<uint8_t> rows;
+  rows.reserve(canvasBytes);
+  for (int32_t y = 0; y < canvas.height; ++y) {
+    const uint8_t* row = PictCanvasRowAddress(&canvas, y);
+    rows.insert(rows.end(), row, row + canvas.stride);
+  }
+  return rows;
 }
 
 }  // namespace
@@ -150,10 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckPlan(*plan);
   if (plan->canvasBytes > kCanvasBudget) return 0;
   PictReason first = PictReason::kNone;
-  const std::vector<uint8_t> once = Draw(data, size, *plan, &first);
+  const std::vector<uint8_t> once = Draw(data, size, *plan, false, &first);
   PictReason second = PictReason::kNone;
-  const std::vector<uint8_t> again = Draw(data, size, *plan, &second);
-  FUZZ_CHECK(first == second, "the same answer twice");
-  FUZZ_CHECK(once == again, "the same pixels twice");
+  const std::vector<uint8_t> again = Draw(data, size, *plan, true, &second);
+  FUZZ_CHECK(first == second, "the same answer twice, rows top first and bottom first");
+  FUZZ_CHECK(once == again, "the same pixels twice, rows top first and bottom first");
   return 0;
 }
