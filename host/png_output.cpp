@@ -172,10 +172,14 @@ bool BeginPngOutput(PictureOutput& output, int level) {
   // picks there, compress nearly as well as by string matching, several
   // times faster). Palette indices are not filtered: their differences
   // mean nothing and only spoil the runs. Above: zlib's filtered-data
-  // strategy, every filter tried for each row, and its largest memory at 9.
+  // strategy, every filter tried for each row of a direct picture, and its
+  // largest memory at 9. The filtered-data strategy suits indices too: on
+  // dithered rows it beats plain string matching by some 7 % (and the fast
+  // levels' run-length coding, which plain matching does not), on drawings
+  // it costs well under 1 %.
   const bool fast = level >= 1 && level <= 3;
   if (code == 0 && fast) code = spng_set_option(png, SPNG_IMG_COMPRESSION_STRATEGY, 3);  // Z_RLE
-  if (code == 0 && !fast && level > 0 && !indexed) {
+  if (code == 0 && !fast && level > 0) {
     code = spng_set_option(png, SPNG_IMG_COMPRESSION_STRATEGY, 1);  // Z_FILTERED
   }
   if (code == 0 && level == 9) code = spng_set_option(png, SPNG_IMG_MEM_LEVEL, 9);
