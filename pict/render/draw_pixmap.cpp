@@ -168,12 +168,22 @@ int64_t SourceColumn(const PictPixmapDraw* d, int64_t cx) {
   return d->firstColumn + FloorDiv((cx - d->left) * d->sourceWidth, across);
 }
 
+// Bitmaps in or, bic and xor on a bilevel canvas: the run row holds the
+// source bits (the not forms' complemented), and each canvas row takes
+// them through the operation a byte at a time.
+bool MaskRuns(const PictPixmapDraw* d) {
+  return d->source.depth == 1 && d->canvas->format == kPictCanvasBilevel &&
+         d->operation != kPictOpCopy;
+}
+
 // Whether this source row is drawn by runs: the copy modes (the not forms
 // of bitmaps too), where a pixel's new value depends on the source alone,
 // for bitmaps and for scaled maps (unscaled 8-bit and direct rows are
 // copied straight from the source row by CopySpan).
 bool DrawnByRuns(const PictPixmapDraw* d) {
-  if (d->runRow == nullptr || d->operation != kPictOpCopy || d->transparent) return false;
+  if (d->runRow == nullptr) return false;
+  if (MaskRuns(d)) return true;
+  if (d->operation != kPictOpCopy || d->transparent) return false;
   if (d->source.depth == 1) return true;
   if (d->invert) return false;
   return d->right - d->left != d->sourceWidth || d->bottom - d->top != d->sourceHeight;
@@ -181,14 +191,14 @@ bool DrawnByRuns(const PictPixmapDraw* d) {
 
 // The run row of an unscaled bitmap on a bilevel canvas: the source bits
 // shifted to the canvas columns a byte at a time (complemented where the
-// fore colour is white and the back black). Bits of the end bytes outside
+// value of a 1 bit is 0 and of a 0 bit 1). Bits of the end bytes outside
 // [x0, x1) are left as they come: the copy masks them off.
-void MakeBitRunRow(PictPixmapDraw* d, const uint8_t* row, int32_t x0, int32_t x1) {
-  uint32_t fore = d->fore;
-  uint32_t back = d->back;
+void MakeBitRunRow(PictPixmapDraw* d, const uint8_t* row, int32_t x0, int32_t x1, uint32_t fore,
+                   uint32_t back) {
   if (d->invert) {
-    fore = d->back;
-    back = d->fore;
+    const uint32_t one = fore;
+    fore = back;
+    back = one;
   }
   const auto firstByte = static_cast<uint32_t>(x0) >> 3;
   const auto lastByte = static_cast<uint32_t>(x1 - 1) >> 3;
@@ -228,8 +238,12 @@ void MakeRunRow(PictPixmapDraw* d, const uint8_t* row, int32_t x0, int32_t x1, i
   const uint32_t depth = d->source.depth;
   const PictCanvas* canvas = d->canvas;
   const int64_t across = d->right - d->left;
+  // The values of a 1 bit and a 0 bit: the colours, or for the other
+  // operations the bits themselves.
+  uint32_t fore = MaskRuns(d) ? 1 : d->fore;
+  uint32_t back = MaskRuns(d) ? 0 : d->back;
   if (depth == 1 && canvas->format == kPictCanvasBilevel && across == d->sourceWidth) {
-    MakeBitRunRow(d, row, x0, x1);
+    MakeBitRunRow(d, row, x0, x1, fore, back);
     return;
   }
   // The source column by steps: sx = firstColumn + floor((cx - left) * sw / across).
@@ -238,11 +252,10 @@ void MakeRunRow(PictPixmapDraw* d, const uint8_t* row, int32_t x0, int32_t x1, i
   int64_t remainder = offset * d->sourceWidth - FloorDiv(offset * d->sourceWidth, across) * across;
   const int64_t whole = d->sourceWidth / across;
   const int64_t part = d->sourceWidth % across;
-  uint32_t fore = d->fore;
-  uint32_t back = d->back;
   if (d->invert) {
-    fore = d->back;
-    back = d->fore;
+    const uint32_t one = fore;
+    fore = back;
+    back = one;
   }
   for (int32_t cx = x0; cx < x1; ++cx) {
     uint32_t value = 0;
@@ -315,6 +328,31 @@ void CopyRun(PictPixmapDraw* d, int32_t cy, int32_t x0, int32_t x1) {
     std::memcpy(out + firstByte + 1, in + firstByte + 1, lastByte - firstByte - 1);
   }
   out[lastByte] = static_cast<uint8_t>((out[lastByte] & ~tailMask) | (in[lastByte] & tailMask));
+}
+
+// Canvas row cy takes columns [x0, x1) of the run row's bits through the
+// bitmap's operation: or sets them to the fore colour, bic to the back
+// colour, xor inverts them.
+void CombineRun(PictPixmapDraw* d, int32_t cy, int32_t x0, int32_t x1) {
+  uint8_t* out = PictCanvasRowAddress(d->canvas, cy);
+  const uint8_t* in = d->runRow;
+  const auto firstByte = static_cast<uint32_t>(x0) >> 3;
+  const auto lastByte = static_cast<uint32_t>(x1 - 1) >> 3;
+  const auto headMask = static_cast<uint8_t>(0xFFu >> (static_cast<uint32_t>(x0) & 7u));
+  const auto tailMask = static_cast<uint8_t>(0xFFu << (7u - (static_cast<uint32_t>(x1 - 1) & 7u)));
+  const uint32_t value = d->operation == kPictOpOr ? d->fore : d->back;
+  for (uint32_t b = firstByte; b <= lastByte; ++b) {
+    uint8_t m = in[b];
+    if (b == firstByte) m = static_cast<uint8_t>(m & headMask);
+    if (b == lastByte) m = static_cast<uint8_t>(m & tailMask);
+    if (d->operation == kPictOpXor) {
+      out[b] = static_cast<uint8_t>(out[b] ^ m);
+    } else if (value != 0) {
+      out[b] = static_cast<uint8_t>(out[b] | m);
+    } else {
+      out[b] = static_cast<uint8_t>(out[b] & ~m);
+    }
+  }
 }
 
 bool DepthDrawable(uint8_t depth) {
@@ -451,7 +489,12 @@ void PictPixmapDrawRow(PictPixmapDraw* draw, int32_t y, const uint8_t* row, uint
       for (uint32_t i = 0; i + 1 < count; i += 2) {
         const int32_t x0 = spans[i] > runFirst ? spans[i] : runFirst;
         const int32_t x1 = spans[i + 1] < runLast ? spans[i + 1] : runLast;
-        if (x0 < x1) CopyRun(&d, cy, x0, x1);
+        if (x0 >= x1) continue;
+        if (MaskRuns(&d)) {
+          CombineRun(&d, cy, x0, x1);
+        } else {
+          CopyRun(&d, cy, x0, x1);
+        }
       }
       continue;
     }

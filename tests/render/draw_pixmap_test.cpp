@@ -194,9 +194,10 @@ TEST(DrawPixmapTest, BitmapModesUseTheForeAndBackColours) {
 
 // Bitmaps on a bilevel canvas, drawn by whole bytes of bits: at every bit
 // offset of the destination and of the source's first column, cut by a
-// clip whose edges fall inside bytes, in copy and notSrcCopy with black on
-// white and white on black, at one and at three canvas columns a point.
-// Every pixel is the source bit its column maps back to, or white.
+// clip whose edges fall inside bytes, in every source mode with black on
+// white and white on black over a canvas with black in every third column,
+// at one and at three canvas columns a point. Every pixel is what the mode
+// makes of the source bit its column maps back to and the pixel under it.
 TEST(DrawPixmapTest, BitmapsOnABilevelCanvasAtEveryBitOffset) {
   const std::vector<uint8_t> bits = {0xB5, 0x3C, 0x96, 0xE1};  // 2 rows of 16 pixels
   const PictRect frame{0, 0, 2, 40};
@@ -208,7 +209,7 @@ TEST(DrawPixmapTest, BitmapsOnABilevelCanvasAtEveryBitOffset) {
   for (uint32_t scale : {1u, 3u}) {
     for (int16_t dl = 0; dl <= 9; ++dl) {
       for (int16_t sl = 0; sl <= 8; ++sl) {
-        for (const uint16_t mode : {kPictModeSrcCopy, kPictModeNotSrcCopy}) {
+        for (uint16_t mode = kPictModeSrcCopy; mode <= kPictModeNotSrcBic; ++mode) {
           for (const bool whiteOnBlack : {false, true}) {
             SCOPED_TRACE("scale " + std::to_string(scale) + " left " + std::to_string(dl) +
                          " source left " + std::to_string(sl) + " mode " + std::to_string(mode) +
@@ -216,6 +217,10 @@ TEST(DrawPixmapTest, BitmapsOnABilevelCanvasAtEveryBitOffset) {
             const auto w = static_cast<int32_t>(40 * scale);
             TestCanvas t(kPictCanvasBilevel, w, static_cast<int32_t>(2 * scale), frame, scale, 1,
                          scale, 1);
+            // What lies under: black in every third column.
+            for (int32_t cy = 0; cy < t.canvas.height; ++cy) {
+              for (int32_t cx = 0; cx < w; cx += 3) PictCanvasSet(&t.canvas, cx, cy, 1);
+            }
             PictPixmapSource s{};
             s.depth = 1;
             s.bounds = PictRect{0, 0, 2, 16};
@@ -233,14 +238,30 @@ TEST(DrawPixmapTest, BitmapsOnABilevelCanvasAtEveryBitOffset) {
                 const bool clipped = !RegionContains({0, 3, 2, 37}, lines, px, py);
                 EXPECT_EQ(clipped, px < 3 || px >= 37 || (py == 0 && px >= 13 && px < 19));
                 const int32_t sx = px - dl + sl;
-                PictRgb want = kWhite;
+                const bool under = cx % 3 == 0;  // black
+                bool black = under;
                 if (!clipped && px >= dl && sx < 16) {
                   bool bit = ((bits[2 * static_cast<size_t>(py) + static_cast<size_t>(sx / 8)] >>
                                (7 - sx % 8)) &
                               1) != 0;
-                  if (mode == kPictModeNotSrcCopy) bit = !bit;
-                  want = bit != whiteOnBlack ? kBlack : kWhite;
+                  if (mode >= kPictModeNotSrcCopy) bit = !bit;
+                  const bool foreBlack = !whiteOnBlack;
+                  switch (mode & 3) {
+                    case 0:  // copy
+                      black = bit ? foreBlack : !foreBlack;
+                      break;
+                    case 1:  // or
+                      if (bit) black = foreBlack;
+                      break;
+                    case 2:  // xor
+                      if (bit) black = !black;
+                      break;
+                    default:  // bic
+                      if (bit) black = !foreBlack;
+                      break;
+                  }
                 }
+                const PictRgb want = black ? kBlack : kWhite;
                 ASSERT_TRUE(Same(PictCanvasPixel(&t.canvas, cx, cy), want))
                     << "at " << cx << "," << cy;
               }
