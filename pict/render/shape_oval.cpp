@@ -43,7 +43,8 @@ RoundRect RoundRectFor(const ShapeRect& rect, int32_t ovalWidth, int32_t ovalHei
   return shape;
 }
 
-RowSpans RoundRectRow(const RoundRect& shape, int32_t y) {
+// How many pixels row y of the shape leaves out on each side.
+int32_t RoundRectInset(const RoundRect& shape, int32_t y) {
   const ShapeRect& r = shape.rect;
   int32_t inset = 0;
   if (shape.cornerHeight > 0) {
@@ -58,15 +59,24 @@ RowSpans RoundRectRow(const RoundRect& shape, int32_t y) {
       inset = OvalRowInset(shape.corner, shape.cornerHeight - 1 - fromBottom);
     }
   }
+  return inset;
+}
+
+RowSpans RoundRectRow(const RoundRect& shape, int32_t y) {
+  const int32_t inset = RoundRectInset(shape, y);
   RowSpans row;
-  RowSpansAdd(row, r.left + inset, r.right - inset);
+  RowSpansAdd(row, shape.rect.left + inset, shape.rect.right - inset);
   return row;
 }
 
+// One span a row, cut to the bounds and sent as it is found.
 void PaintRoundRect(const RoundRect& shape, const ShapeRect& bounds, const SpanSink& sink) {
   const RowRange rows = VisibleRows(shape.rect, bounds);
   for (int32_t y = rows.first; y < rows.end; ++y) {
-    RowSpansEmit(RoundRectRow(shape, y), y, bounds.left, bounds.right, sink);
+    const int32_t inset = RoundRectInset(shape, y);
+    const int32_t x0 = std::max(shape.rect.left + inset, bounds.left);
+    const int32_t x1 = std::min(shape.rect.right - inset, bounds.right);
+    if (x0 < x1) sink.span(sink.context, y, x0, x1);
   }
 }
 
