@@ -39,7 +39,7 @@ const char* to_string(PictReason reason) {
     case PictReason::kNoFont:
       return "text, and no font to draw it with";
     case PictReason::kTooMuchDrawing:
-      return "too much drawing: its shapes would cover the canvas hundreds of times over";
+      return "too much drawing: its shapes would cover the canvas dozens of times over";
     case PictReason::kDrawnOver:
       return "drawing commands over the pixel map: not supported";
   }

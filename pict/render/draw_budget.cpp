@@ -11,14 +11,17 @@ namespace {
 constexpr uint64_t kSaturated = uint64_t{1} << 62;
 
 // A canvas may take this many times its pixels in drawing, plus
-// kBudgetConstant: real pictures paint each pixel a few times at most
-// (a background, shapes over it, their frames), the drawings of the test
-// pictures well under 10 times; 256 leaves a wide margin for layered clip
-// art while a tiny file of "paint the same" opcodes over a large canvas is
-// refused at once instead of drawing for minutes. The constant lets small
-// canvases take busy drawing (charts of many thin lines, pen-sized dots).
-constexpr uint64_t kBudgetCovers = 256;
+// kBudgetConstant, and never more than kBudgetMost: real pictures paint
+// each pixel a few times at most (a background, shapes over it, their
+// frames), the drawings of the test pictures under 16 times; 64 leaves a
+// wide margin for layered clip art, while a tiny file of "paint the same"
+// opcodes over the canvas is refused at once instead of drawing for
+// seconds. The constant lets small canvases take busy drawing (charts of
+// many thin lines, pen-sized dots); the ceiling, about a second of
+// drawing, keeps the largest canvases from taking minutes.
+constexpr uint64_t kBudgetCovers = 64;
 constexpr uint64_t kBudgetConstant = uint64_t{1} << 24;
+constexpr uint64_t kBudgetMost = uint64_t{1} << 30;
 // A filled polygon's edges are set up and sorted every time it is drawn: a
 // sort's steps an edge, for the most edges a polygon holds.
 constexpr uint64_t kSortCost = 16;
@@ -326,7 +329,7 @@ void DrawBudgetOpcode(DrawBudget* b, const PictOpcode& op, const uint8_t* data, 
 }
 
 uint64_t DrawBudgetLimit(uint64_t pixels) {
-  return kBudgetCovers * pixels + kBudgetConstant;
+  return std::min(kBudgetMost, kBudgetCovers * pixels + kBudgetConstant);
 }
 
 uint64_t DrawBudgetWork(const DrawBudget& budget, uint32_t xNum, uint32_t xDen, uint32_t yNum,

@@ -41,7 +41,7 @@ void PaintSameRects(DrawingPicture& p, int16_t side, int count) {
 }
 
 TEST(DrawBudget, ShortPicturesOfHugeDrawingAreRefusedByThePlan) {
-  constexpr int16_t kSide = 2000;  // 4 million pixels: 256 covers are about a billion
+  constexpr int16_t kSide = 2000;  // 4 million pixels: 64 covers are about 256 million
   struct Case {
     const char* name;
     Writer write;
@@ -152,11 +152,22 @@ TEST(DrawBudget, WorkBesidesPixelsCountsToo) {
   }
 }
 
+TEST(DrawBudget, TheLargestCanvasesHaveACeiling) {
+  // 8000 x 8000 points: 20 paints over the frame are well under 64 covers
+  // but over the ceiling of about a billion; 10 are planned.
+  const PictRenderPlan over =
+      Plan(Picture(8000, [](DrawingPicture& p) { PaintSameRects(p, 8000, 19); }));
+  EXPECT_EQ(over.reason, PictReason::kTooMuchDrawing);
+  EXPECT_EQ(DrawBudgetLimit(uint64_t{8000} * 8000), uint64_t{1} << 30);
+  EXPECT_EQ(Plan(Picture(8000, [](DrawingPicture& p) { PaintSameRects(p, 8000, 9); })).reason,
+            PictReason::kNone);
+}
+
 TEST(DrawBudget, DrawingThatCoversLittleIsDrawnHoweverManyOpcodes) {
-  // 200 whole-frame paints are under the bound (planned, not drawn here);
+  // 50 whole-frame paints are under the bound (planned, not drawn here);
   // shapes moved off the frame or cut by a small clip cost only what they
   // cover, so thousands of them are drawn.
-  EXPECT_EQ(Plan(Picture(2000, [](DrawingPicture& p) { PaintSameRects(p, 2000, 200); })).reason,
+  EXPECT_EQ(Plan(Picture(2000, [](DrawingPicture& p) { PaintSameRects(p, 2000, 50); })).reason,
             PictReason::kNone);
   const std::vector<uint8_t> clipped = Picture(64, [](DrawingPicture& p) {
     DrawOp(p, 0x01);
