@@ -15,7 +15,7 @@ struct PictDecodeState {
   uint8_t headerPending;    // 1 from PictDecodeBegin until the header is skipped
   uint8_t source;           // kPictSource* (quicktime_rows.h): where the rows come from
   PictPhase phase;          // kOpened by PictDecodeOpen, kRunning from PictDecodeBegin
-  uint32_t headerLength;    // bytes before the first pixel byte; the skip counts it down
+  uint32_t headerLength;    // bytes before the first pixel byte, skipped by every pass
   uint32_t leftoverBytes;   // unused bytes kept at the start of the I/O buffer
   uint32_t rowsDecoded;     // rows delivered since the header skip
   PictPictureDesc picture;  // filled by PictDecodeOpen

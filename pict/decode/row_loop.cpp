@@ -25,14 +25,15 @@ void Refill(PictCodecBlock* block, PictDecodeState* state) {
   }
 }
 
-// Reads and drops the header; the input then stands at the first pixel byte.
-bool SkipHeader(PictCodecBlock* block, PictDecodeState* state) {
-  while (state->headerLength != 0) {
-    const uint32_t want =
-        state->headerLength < block->ioBufferSize ? state->headerLength : block->ioBufferSize;
+// Reads and drops the header; the input then stands at the first pixel
+// byte. The length stays in the state for the next pass over the picture.
+bool SkipHeader(PictCodecBlock* block, const PictDecodeState* state) {
+  uint32_t remaining = state->headerLength;
+  while (remaining != 0) {
+    const uint32_t want = remaining < block->ioBufferSize ? remaining : block->ioBufferSize;
     const uint32_t got = block->readProc(block->ioBuffer, want, block);
     if (got == 0 || got > want) return false;
-    state->headerLength -= got;
+    remaining -= got;
   }
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "pict/decode/decode_open.h"
 #include "tests/decode/decode_driver.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/pict_builder.h"
 
 namespace {
@@ -42,6 +43,47 @@ void Begin(Session& s, const Bytes& file, uint32_t rowsInBuffer, uint16_t flags 
   s.reader.position = 0;
   s.reader.requests.clear();
   ASSERT_EQ(PictDecodeBegin(&b), PictStatus::kSuccess);
+}
+
+// Every row of one pass, in order.
+Bytes AllRows(Session& s) {
+  PictCodecBlock& b = s.block();
+  Bytes out;
+  uint32_t rows = 0;
+  while (rows < b.height) {
+    if (PictDecodeRows(&b) != PictStatus::kSuccess || b.rowCount == 0) return {};
+    out.insert(out.end(), s.rows.begin(), s.rows.begin() + b.rowCount * b.rowBytes);
+    rows += b.rowCount;
+  }
+  return out;
+}
+
+// A second begin on one open (the input put back at its start) reads the
+// picture again from its first row, after a whole pass or part of one.
+TEST(RowLoop, SecondBeginReadsThePictureAgain) {
+  PictureSpec direct;
+  direct.kind = PictureSpec::kDirect32;
+  direct.width = 40;
+  direct.height = 30;
+  for (const Bytes& file : {ReadFileBytes(FixturePath("legacy/bands-i8-34x29.pct")),
+                            ReadFileBytes(FixturePath("legacy/ops-bandsd32-38x24.pct")),
+                            BuildPicture(direct, PatternRows(direct, 2))}) {
+    Session s;
+    Begin(s, file, 4);
+    const Bytes first = AllRows(s);
+    ASSERT_FALSE(first.empty());
+    for (const bool partly : {false, true}) {
+      SCOPED_TRACE(partly ? "after part of a pass" : "after a whole pass");
+      if (partly) {
+        s.reader.position = 0;
+        ASSERT_EQ(PictDecodeBegin(&s.block()), PictStatus::kSuccess);
+        ASSERT_EQ(PictDecodeRows(&s.block()), PictStatus::kSuccess);
+      }
+      s.reader.position = 0;
+      ASSERT_EQ(PictDecodeBegin(&s.block()), PictStatus::kSuccess);
+      EXPECT_EQ(AllRows(s), first);
+    }
+  }
 }
 
 TEST(RowLoop, BeginChecksInOrder) {
