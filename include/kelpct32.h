@@ -132,16 +132,21 @@ typedef struct CapabilityRecord {
 typedef int32_t(KELPCT_CALL* WaitingCallback)(int32_t minimum, int32_t maximum, int32_t position);
 
 /* Fixed answers: these entries do no work and return 0 (kelSetReadOption
- * returns nothing). kelIsCorrectHeader and kelSetSaveOption are one entry
- * point, as are kelNeedSaveOption and kelNeedReadOption. */
+ * returns nothing). kelNeedSaveOption and kelNeedReadOption are one entry
+ * point. */
 KELPCT_API int32_t KELPCT_CALL kelSavePalette(int32_t unused1, int32_t unused2);
 KELPCT_API int32_t KELPCT_CALL kelSaveData(int32_t unused1, int32_t unused2, int32_t unused3,
                                            int32_t unused4);
-KELPCT_API int32_t KELPCT_CALL kelIsCorrectHeader(int32_t unused);
 KELPCT_API int32_t KELPCT_CALL kelSetSaveOption(int32_t unused);
 KELPCT_API int32_t KELPCT_CALL kelNeedSaveOption(void);
 KELPCT_API int32_t KELPCT_CALL kelNeedReadOption(void);
 KELPCT_API void KELPCT_CALL kelSetReadOption(int32_t unused);
+
+/* 1 when `file` (a handle of the kind kelReadHeader takes) holds a picture
+ * kelReadHeader opens, found where the reader looks for one; 0 otherwise,
+ * at once for -1 and for any value that is not an open file on disk. The
+ * file's position and any read in progress are left as they were. */
+KELPCT_API int32_t KELPCT_CALL kelIsCorrectHeader(KelFile file);
 
 /* Copies the 44-byte capability record to `destination`, which the host
  * owns, and returns 1; a null destination gets nothing and 0. */

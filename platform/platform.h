@@ -62,6 +62,12 @@ KELPLAT_API int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count);
 KELPLAT_API int32_t PlatFileWrite(PlatFile file, const void* buffer, uint32_t count);
 // Moves the file's position on by `count` bytes; false when it cannot.
 KELPLAT_API bool PlatFileSkip(PlatFile file, uint32_t count);
+// The position of a handle to an open file on disk (a regular file: never
+// a pipe, terminal or device, which a read could block on), or
+// kPlatFileError for any other value, -1 included.
+KELPLAT_API int32_t PlatFileTell(PlatFile file);
+// Puts the file at `offset` from its start; false when it cannot.
+KELPLAT_API bool PlatFileSeekTo(PlatFile file, int32_t offset);
 
 // Files by kernel handle. PlatOpenForReading opens an existing file for
 // reading, others may read it too; it yields PlatInvalidHandle() on failure.

@@ -1,5 +1,6 @@
 // Entries of the table that do no work: their answers are fixed and they
-// touch no state. Two pairs share one entry point each, under both names.
+// touch no state. kelNeedSaveOption and kelNeedReadOption share one entry
+// point, under both names.
 #include "kelpct32.h"
 
 int32_t KELPCT_CALL kelSavePalette(int32_t, int32_t) {
@@ -10,7 +11,7 @@ int32_t KELPCT_CALL kelSaveData(int32_t, int32_t, int32_t, int32_t) {
   return 0;
 }
 
-int32_t KELPCT_CALL kelIsCorrectHeader(int32_t) {
+int32_t KELPCT_CALL kelSetSaveOption(int32_t) {
   return 0;
 }
 
@@ -38,8 +39,6 @@ void KELPCT_CALL kelSetReadOption(int32_t) {}
 #endif
 
 extern "C" {
-int32_t KELPCT_CALL kelSetSaveOption(int32_t)
-    __attribute__((alias(KELPCT_ENTRY_SYMBOL(kelIsCorrectHeader, 4)) KELPCT_ALIAS_NOTHROW));
 int32_t KELPCT_CALL kelNeedReadOption(void)
     __attribute__((alias(KELPCT_ENTRY_SYMBOL(kelNeedSaveOption, 0)) KELPCT_ALIAS_NOTHROW));
 }

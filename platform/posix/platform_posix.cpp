@@ -157,6 +157,17 @@ bool PlatFileSkip(PlatFile file, uint32_t count) {
   return file >= 0 && lseek(file, static_cast<off_t>(count), SEEK_CUR) >= 0;
 }
 
+int32_t PlatFileTell(PlatFile file) {
+  struct stat info;
+  if (file < 0 || fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) return kPlatFileError;
+  const off_t at = lseek(file, 0, SEEK_CUR);
+  return at < 0 || at > INT32_MAX ? kPlatFileError : static_cast<int32_t>(at);
+}
+
+bool PlatFileSeekTo(PlatFile file, int32_t offset) {
+  return file >= 0 && offset >= 0 && lseek(file, offset, SEEK_SET) == offset;
+}
+
 int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count) {
   return ReadFd(file, buffer, count);
 }

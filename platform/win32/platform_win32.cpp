@@ -61,6 +61,20 @@ bool PlatFileSkip(PlatFile file, uint32_t count) {
   return true;
 }
 
+// A small-integer handle is the file's system handle: its type tells a
+// file on disk from a pipe, a console or no handle at all.
+int32_t PlatFileTell(PlatFile file) {
+  if (file == kPlatNoFile) return kPlatFileError;
+  const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
+  if (GetFileType(handle) != FILE_TYPE_DISK) return kPlatFileError;
+  const LONG at = _llseek(file, 0, 1);
+  return at == HFILE_ERROR || at < 0 ? kPlatFileError : static_cast<int32_t>(at);
+}
+
+bool PlatFileSeekTo(PlatFile file, int32_t offset) {
+  return file != kPlatNoFile && offset >= 0 && _llseek(file, offset, 0) == offset;
+}
+
 int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count) {
   if (file == kPlatNoFile || buffer == nullptr) return kPlatFileError;
   UINT n = _lread(file, buffer, ClampCount(count));

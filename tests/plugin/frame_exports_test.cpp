@@ -104,9 +104,9 @@ TEST(ExportDefinition, AgreesWithTheEntryTable) {
     EXPECT_TRUE(listed) << "not an entry of the table";
     std::string entry = e.entry;
     if (entry != e.name) {
-      // Only the two pairs share entry points.
-      bool pair = (entry == "kelIsCorrectHeader" && std::string(e.name) == "kelSetSaveOption") ||
-                  (entry == "kelNeedSaveOption" && std::string(e.name) == "kelNeedReadOption");
+      // Only one pair shares an entry point: kelSetSaveOption is a fixed
+      // answer of its own, no longer kelIsCorrectHeader, which reads a file.
+      bool pair = entry == "kelNeedSaveOption" && std::string(e.name) == "kelNeedReadOption";
       EXPECT_TRUE(pair) << "bound to " << entry;
     }
   }
@@ -206,11 +206,11 @@ TEST_F(Exports, FixedAnswers) {
   EXPECT_EQ(savePalette(1, -1), 0);
   EXPECT_EQ(saveData(1, 2, 3, 4), 0);
   setReadOption(7);
-  for (const char* name : {"kelIsCorrectHeader", "kelSetSaveOption"}) {
-    auto entry = Entry<decltype(&kelIsCorrectHeader)>(name);
-    ASSERT_NE(entry, nullptr) << name;
-    EXPECT_EQ(entry(5), 0) << name;
-  }
+  auto setSaveOption = Entry<decltype(&kelSetSaveOption)>("kelSetSaveOption");
+  ASSERT_NE(setSaveOption, nullptr);
+  EXPECT_EQ(setSaveOption(5), 0);
+  EXPECT_EQ(setSaveOption(-1), 0);
+  EXPECT_NE(reinterpret_cast<void*>(setSaveOption), ByName(library, "kelIsCorrectHeader"));
   for (const char* name : {"kelNeedSaveOption", "kelNeedReadOption"}) {
     auto entry = Entry<decltype(&kelNeedSaveOption)>(name);
     ASSERT_NE(entry, nullptr) << name;

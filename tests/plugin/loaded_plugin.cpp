@@ -45,6 +45,7 @@ bool BindReadEntries(void* library, ReadEntries& entries) {
   bound &= Bind(library, "kelGetImagePortailData", entries.getImagePortailData);
   bound &= Bind(library, "kelCloseFile", entries.closeFile);
   bound &= Bind(library, "kelSetWaitingCallback", entries.setWaitingCallback);
+  bound &= Bind(library, "kelIsCorrectHeader", entries.isCorrectHeader);
   return bound;
 }
 

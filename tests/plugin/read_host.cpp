@@ -126,6 +126,7 @@ HostImage ReadThroughHandle(const ReadEntries& entries, const std::string& path,
     return image;
   }
   TakePalette(image);
+  if (request.between) request.between(file);
 
   const size_t size =
       static_cast<size_t>(request.bitsOffset > 0 ? request.bitsOffset : 0) +

@@ -3,6 +3,7 @@
 // entries into each kind of storage a host describes, or through the simple
 // reader, and turns the stored bottom-up rows into an RGB image.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct ReadEntries {
   decltype(&kelGetImagePortailData) getImagePortailData;
   decltype(&kelCloseFile) closeFile;
   decltype(&kelSetWaitingCallback) setWaitingCallback;
+  decltype(&kelIsCorrectHeader) isCorrectHeader;
 };
 
 // Where the rows go.
@@ -80,6 +82,8 @@ struct ReadRequest {
   int32_t dibArgument = 0;   // the third argument when it differs from bitsOffset
   uint8_t fill = 0xEE;       // what the storage holds before the read
   uint32_t granularity = 0;  // 0: the platform's own
+  // Called with the open file between the header read and the pixel read.
+  std::function<void(PlatFile)> between;
 };
 
 // kelReadHeader (palette flag 1) on a host file handle of `path`, then the

@@ -3,6 +3,10 @@
 // compared with the fixture's reference pixels.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include "plugin/read_report.h"
 #include "tests/plugin/loaded_plugin.h"
 #include "tests/plugin/read_host.h"
@@ -174,6 +178,115 @@ TEST_F(LoadedLibrary, CanvasPictureWithDamagedRowsFailsTheReadInEveryStorage) {
 #endif
     EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore) << "buffers left held";
   }
+}
+
+// kelIsCorrectHeader answers as kelReadHeader decides, for every picture
+// and every place one starts, and 0 for any other file and for values that
+// are no open file; the position of the file is kept.
+TEST_F(LoadedLibrary, IsCorrectHeaderAnswersAsTheReaderOpens) {
+  using Bytes = std::vector<uint8_t>;
+  const auto padded = [](Bytes b) {
+    b.resize(3000, 0x5A);
+    return b;
+  };
+  const Bytes picture = ReadFileBytes(FixturePath("legacy/nopre-d32-35x21.pct"));
+  ASSERT_GT(picture.size(), 600u);
+  Bytes cut(picture.begin(), picture.begin() + static_cast<long>(picture.size() - 40));
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } others[] = {
+      {"JPEG", padded({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00})},
+      {"PNG", padded({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H'})},
+      {"GIF", padded({'G', 'I', 'F', '8', '9', 'a', 0x10, 0x00, 0x10, 0x00, 0xF0})},
+      {"BMP", padded({'B', 'M', 0x36, 0x03, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28})},
+      {"TIFF", padded({'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x0E, 0x00})},
+      {"text", Bytes(3000, 'a')},
+      {"empty", {}},
+      {"one byte", {0x11}},
+      {"a picture cut in its version", Bytes(picture.begin(), picture.begin() + 11)},
+      {"a picture cut in its rows", cut},
+  };
+  int index = 0;
+  for (const auto& other : others) {
+    SCOPED_TRACE(other.name);
+    TempFile file("not-a-picture-" + std::to_string(index++) + ".bin");
+    ASSERT_TRUE(WriteFileBytes(file.path, other.bytes));
+    const PlatFile handle = HostOpenFile(file.c_str());
+    ASSERT_NE(handle, kPlatNoFile);
+    EXPECT_EQ(entries.isCorrectHeader(handle), 0);
+    HostCloseFile(handle);
+  }
+
+  // Every container kind answers 1; every fixture as the header read does.
+  const char* const everyPlace[] = {"legacy/nopre-d32-35x21.pct", "legacy/textpre-i8-27x19.pct",
+                                    "legacy/mb-d32-37x23.pct", "legacy/as-bits98-100x20.pct"};
+  std::vector<std::string> names(std::begin(everyPlace), std::end(everyPlace));
+  for (const std::string& name : AllPictures()) names.push_back(name);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    SCOPED_TRACE(name);
+    const PlatFile handle = HostOpenFile(FixturePath(name).c_str());
+    ASSERT_NE(handle, kPlatNoFile);
+    ImageHeader header{};
+    const int32_t opens = entries.readHeader(handle, &header, 0);
+    ASSERT_EQ(HostSeekFile(handle, 2, 0), 2);
+    EXPECT_EQ(entries.isCorrectHeader(handle), opens);
+    EXPECT_EQ(HostSeekFile(handle, 0, 1), 2) << "the position moved";
+    HostCloseFile(handle);
+    if (i < std::size(everyPlace)) {
+      EXPECT_EQ(opens, 1);
+    }
+    EXPECT_EQ(opens, Undecodable(name) ? 0 : 1);
+  }
+
+  // Values that are no open file get 0 and nothing is read.
+  EXPECT_EQ(entries.isCorrectHeader(-1), 0);
+  TempFile closed("closed.pct");
+  ASSERT_TRUE(WriteFileBytes(closed.path, picture));
+  const PlatFile gone = HostOpenFile(closed.c_str());
+  ASSERT_NE(gone, kPlatNoFile);
+  HostCloseFile(gone);
+  EXPECT_EQ(entries.isCorrectHeader(gone), 0);
+  EXPECT_EQ(entries.isCorrectHeader(0x3FFFFFF0), 0);
+#if !defined(_WIN32)
+  // A pipe with nothing in it would block a read.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  EXPECT_EQ(entries.isCorrectHeader(ends[0]), 0);
+  close(ends[0]);
+  close(ends[1]);
+#endif
+}
+
+// A check between the header read and the pixel read, on another file and
+// on the same one, leaves the read whole.
+TEST_F(LoadedLibrary, IsCorrectHeaderBetweenHeaderAndRowsLeavesTheRead) {
+  const std::string name = "legacy/mb-d32-37x23.pct";
+  RgbImage want;
+  ASSERT_TRUE(ReadDeliveredReference(name, want));
+  TempFile other("other.pct");
+  ASSERT_TRUE(
+      WriteFileBytes(other.path, ReadFileBytes(FixturePath("legacy/textpre-i8-27x19.pct"))));
+  const int64_t blocksBefore = HostLiveMemoryBlocks();
+  for (const Storage storage : {Storage::kAddress, Storage::kMapping}) {
+    SCOPED_TRACE(StorageName(storage));
+    ReadRequest request;
+    request.storage = storage;
+    int32_t answers = 0;
+    request.between = [&](PlatFile file) {
+      const PlatFile second = HostOpenFile(other.c_str());
+      answers += entries.isCorrectHeader(second);
+      HostCloseFile(second);
+      answers += entries.isCorrectHeader(file);
+    };
+    const HostImage image = ReadThroughHandle(entries, FixturePath(name), request);
+    EXPECT_EQ(answers, 2);
+    ASSERT_EQ(image.headerResult, 1);
+    EXPECT_EQ(image.readResult, 1);
+    EXPECT_TRUE(CloseImage(HostRows(image), want, FixtureTolerance(name)));
+  }
+  EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore);
 }
 
 }  // namespace

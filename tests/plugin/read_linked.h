@@ -13,7 +13,8 @@
 inline ReadEntries LinkedReadEntries() {
   return ReadEntries{&kelReadHeader,          &kelReadImg,   &kelReadDIBImg,
                      &kelReadPalette,         &kelOpenFile,  &kelGetImageInfo,
-                     &kelGetImagePortailData, &kelCloseFile, &kelSetWaitingCallback};
+                     &kelGetImagePortailData, &kelCloseFile, &kelSetWaitingCallback,
+                     &kelIsCorrectHeader};
 }
 
 inline bool SessionHoldsNoBuffer() {
