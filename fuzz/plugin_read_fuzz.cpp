@@ -1,7 +1,7 @@
 // The plug-in's read path on arbitrary bytes, as a host drives it: the bytes
-// become a file; kelReadHeader, then kelReadImg (or kelReadDIBImg) into
-// storage sized exactly from the header's rowStride and height; then the
-// simple reader by name, in portions. After every call the session holds
+// become a file; kelReadHeader and kelIsCorrectHeader, then kelReadImg (or
+// kelReadDIBImg) into storage sized exactly from the header's rowStride and
+// height; then the simple reader by name, in portions. After every call the session holds
 // buffers only where it should, and at the end no movable block or palette
 // of the platform is left alive.
 #include <algorithm>
@@ -148,6 +148,11 @@ std::vector<uint64_t> ReadByHandle(uint32_t variant, Picture& picture, bool& hea
   const int32_t read = kelReadHeader(file, &header, (variant & 1) != 0 ? 1 : 0);
   FUZZ_CHECK(read == 0 || read == 1, "kelReadHeader answers 1 or 0");
   headerRead = read == 1;
+  // The check before a read makes the read's own decision, and leaves the
+  // file where it stood and the session's buffers as they were.
+  const int32_t before = HostSeekFile(file, 0, 1);
+  FUZZ_CHECK(kelIsCorrectHeader(file) == read, "kelIsCorrectHeader answers as kelReadHeader");
+  FUZZ_CHECK(HostSeekFile(file, 0, 1) == before, "kelIsCorrectHeader keeps the file's position");
   if (read == 0) {
     FUZZ_CHECK(HoldsNoBuffer(), "a failed header read holds no buffer");
     HostCloseFile(file);
