@@ -24,12 +24,13 @@ struct Layout {
                       // else the sizes the open asks for and a row buffer of one row
   uint32_t maxChunk;  // 0: reads return all they may; else short reads of varying length
   uint16_t flags;     // flags for the rows
+  bool secondPass;    // after a whole pass, begin again on the same open
 };
 
 const Layout kLayouts[] = {
-    {true, 0, PictFlagPixelsBGR},
-    {false, 61, PictFlagPixelsBGR},
-    {false, 0, PictFlagPixelsPlanar | PictFlagPixelsBGR},
+    {true, 0, PictFlagPixelsBGR, false},
+    {false, 61, PictFlagPixelsBGR, true},
+    {false, 0, PictFlagPixelsPlanar | PictFlagPixelsBGR, false},
 };
 
 struct Input {
@@ -150,25 +151,38 @@ std::vector<uint64_t> DecodeOnce(const uint8_t* data, size_t size, const Layout&
   }
 
   const uint32_t height = block.height;
-  uint32_t delivered = 0;
-  for (uint32_t calls = 1;; ++calls) {
-    FUZZ_CHECK(calls <= height + 1, "the pass ends: every call delivers a row or fails");
-    const PictStatus status = PictDecodeRows(&block);
-    if (status != PictStatus::kSuccess) {
-      FUZZ_CHECK(status == PictStatus::kDataFailure, "rows fail only on the data");
-      break;
+  // One pass of rows from the begin on; the rows' hashes go to `out`.
+  const auto pass = [&](std::vector<uint64_t>& out) {
+    uint32_t delivered = 0;
+    for (uint32_t calls = 1;; ++calls) {
+      FUZZ_CHECK(calls <= height + 1, "the pass ends: every call delivers a row or fails");
+      const PictStatus status = PictDecodeRows(&block);
+      if (status != PictStatus::kSuccess) {
+        FUZZ_CHECK(status == PictStatus::kDataFailure, "rows fail only on the data");
+        break;
+      }
+      FUZZ_CHECK(block.rowCount != 0, "no call succeeds with 0 rows");
+      FUZZ_CHECK(static_cast<uint64_t>(block.rowCount) * rowBytes <= block.rowBufferSize,
+                 "rowCount rows of rowBytes fit the row buffer");
+      FUZZ_CHECK(delivered + block.rowCount <= height, "never more rows than the picture has");
+      for (uint32_t i = 0; i < block.rowCount; ++i) {
+        out.push_back(HashRow(rowBuffer.get() + static_cast<size_t>(i) * rowBytes, rowBytes));
+      }
+      delivered += block.rowCount;
     }
-    FUZZ_CHECK(block.rowCount != 0, "no call succeeds with 0 rows");
-    FUZZ_CHECK(static_cast<uint64_t>(block.rowCount) * rowBytes <= block.rowBufferSize,
-               "rowCount rows of rowBytes fit the row buffer");
-    FUZZ_CHECK(delivered + block.rowCount <= height, "never more rows than the picture has");
-    for (uint32_t i = 0; i < block.rowCount; ++i) {
-      rows.push_back(HashRow(rowBuffer.get() + static_cast<size_t>(i) * rowBytes, rowBytes));
+    if (delivered == height) {
+      FUZZ_CHECK(block.rowCount == 0, "a call after the last row reports no row");
     }
-    delivered += block.rowCount;
-  }
-  if (delivered == height) {
-    FUZZ_CHECK(block.rowCount == 0, "a call after the last row reports no row");
+    return delivered;
+  };
+  const uint32_t delivered = pass(rows);
+  if (layout.secondPass && delivered == height) {
+    // The input put back at its start, a second begin gives the same rows.
+    PictQuickTimeEnd(&block);
+    input.position = 0;
+    FUZZ_CHECK(PictDecodeBegin(&block) == PictStatus::kSuccess, "a second begin succeeds");
+    std::vector<uint64_t> again;
+    FUZZ_CHECK(pass(again) == height && again == rows, "a second pass gives the same rows");
   }
   // A pass that stopped early may leave a QuickTime image started.
   PictQuickTimeEnd(&block);

@@ -210,9 +210,13 @@ PictStatus PictDecodeRows(PictCodecBlock* block) {
     block->rowCount = 0;
     return PictRefuseOutOfOrder(state->phase);
   }
+  // A call after the last row of a whole pass reads nothing: the open stays
+  // good for another pass.
+  const bool pastTheEnd = state->headerPending == 0 && state->picture.height > 0 &&
+                          state->rowsDecoded >= static_cast<uint32_t>(state->picture.height);
   const PictStatus status = DecodeRows(block, state);
   // A failed call may have consumed input: no later call can find the rows.
-  if (status == PictStatus::kDataFailure) state->phase = PictPhase::kFailed;
+  if (status == PictStatus::kDataFailure && !pastTheEnd) state->phase = PictPhase::kFailed;
   return status;
 }
 

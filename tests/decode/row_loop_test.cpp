@@ -59,7 +59,8 @@ Bytes AllRows(Session& s) {
 }
 
 // A second begin on one open (the input put back at its start) reads the
-// picture again from its first row, after a whole pass or part of one.
+// picture again from its first row, after a whole pass (and a call past its
+// end) or part of one.
 TEST(RowLoop, SecondBeginReadsThePictureAgain) {
   PictureSpec direct;
   direct.kind = PictureSpec::kDirect32;
@@ -72,6 +73,9 @@ TEST(RowLoop, SecondBeginReadsThePictureAgain) {
     Begin(s, file, 4);
     const Bytes first = AllRows(s);
     ASSERT_FALSE(first.empty());
+    // A call after the last row has nothing to give and spoils nothing.
+    EXPECT_EQ(PictDecodeRows(&s.block()), PictStatus::kDataFailure);
+    EXPECT_EQ(s.block().rowCount, 0);
     for (const bool partly : {false, true}) {
       SCOPED_TRACE(partly ? "after part of a pass" : "after a whole pass");
       if (partly) {
