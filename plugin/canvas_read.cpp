@@ -24,6 +24,7 @@ bool CanvasMends(PictReason reason) {
     case PictReason::kClipped:
     case PictReason::kColourTablesDiffer:
     case PictReason::kDrawnOver:
+    case PictReason::kQuickTimePlaced:
       return true;
     default:
       return false;
@@ -118,7 +119,7 @@ PictReason DrawCanvasPicture(uint8_t* hostRows) {
   const GlyphSource source = glyphs != nullptr ? SystemGlyphsSource(glyphs) : GlyphSource{};
   const PictReason reason =
       PictRenderPicture(&window, s.canvasStart, &plan, &s.canvas, scratch, plan.scratchBytes,
-                        glyphs != nullptr ? &source : nullptr);
+                        glyphs != nullptr ? &source : nullptr, block.imageDecoder);
   if (glyphs != nullptr) SystemGlyphsClose(glyphs);
   // The drawing's working memory is not needed while the rows go out.
   ReleaseBuffer(s.canvasScratchHandle);

@@ -40,6 +40,10 @@ const char* to_string(PictReason reason) {
       return "text, and no font to draw it with";
     case PictReason::kTooMuchDrawing:
       return "too much drawing: its shapes would cover the canvas dozens of times over";
+    case PictReason::kQuickTimeMatrix:
+      return "QuickTime image rotated, sheared, mirrored or drawn in perspective: not supported";
+    case PictReason::kQuickTimeMatte:
+      return "QuickTime image with a matte: not supported";
     case PictReason::kDrawnOver:
       return "drawing commands over the pixel map: not supported";
   }

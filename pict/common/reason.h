@@ -25,6 +25,8 @@ enum class PictReason : uint16_t {
   kDrawnOver = 17,           // lines, shapes or text drawn after the last pixel map
   kNoFont = 20,              // text that no font of this system can draw
   kTooMuchDrawing = 21,      // drawing that would cover the canvas far more often than pictures do
+  kQuickTimeMatrix = 22,     // a QuickTime image rotated, sheared, mirrored or in perspective
+  kQuickTimeMatte = 23,      // a QuickTime image blended through a matte
 };
 
 // Words for the user; the codec itself never prints.

@@ -119,6 +119,7 @@ void SkipMatte(Cursor& c, uint32_t matteSize) {
 void ReadMask(Cursor& c, PictQuickTimeImage* image) {
   if (image->maskSize == 0) return;
   const uint32_t start = c.position;
+  image->maskOffset = start;
   const uint32_t regionSize = c.take16("QuickTime mask region runs past the opcode");
   image->maskBounds = c.takeRect("QuickTime mask region runs past the opcode");
   if (!c.ok()) return;

@@ -43,6 +43,7 @@ struct PictQuickTimeImage {
   PictQuickTimeRect sourceRect;
   uint32_t accuracy;
   uint32_t maskSize;             // bytes of mask region; 0: none
+  uint32_t maskOffset;           // of the mask region's size word, from the length word
   PictQuickTimeRect maskBounds;  // of the mask region, when maskSize is nonzero
   uint32_t codec;                // four-character code, first character in the top byte
   uint16_t width;                // pixels, both nonzero

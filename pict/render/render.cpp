@@ -6,9 +6,11 @@
 #include "pict/common/big_endian.h"
 #include "pict/common/format.h"
 #include "pict/decode/pixel_opcode.h"
+#include "pict/decode/raw_image.h"
 #include "pict/render/draw_budget.h"
 #include "pict/render/draw_opcode.h"
 #include "pict/render/draw_pixmap.h"
+#include "pict/render/draw_quicktime.h"
 #include "pict/render/map_rows.h"
 #include "pict/render/region.h"
 
@@ -49,6 +51,11 @@ struct MapState {
   int32_t originV;
   bool clipped;
   PictRegion clip;
+  // After compressed images drawn with nothing between: their places, for
+  // the placeholder map a writer puts after them for readers without the
+  // codec, which is stepped over.
+  bool afterImage;
+  PictRect imagePlace;
 };
 
 // What one pass needs besides the walk: the plan it fills or follows, and
@@ -70,7 +77,8 @@ struct Pass {
   uint8_t planPlanes[768];
   DrawState* drawing;  // drawing pass of a picture with drawing opcodes
   const GlyphSource* glyphs;
-  DrawBudget budget;  // planning: the work the drawing will take
+  DrawBudget budget;               // planning: the work the drawing will take
+  const PictImageDecoder* images;  // for the compressed images of QuickTime opcodes
 };
 
 // Lines, shapes and text: the opcodes that put drawing on the canvas
@@ -320,6 +328,17 @@ PictReason PixelOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, uint
   PictPixelOpcode record;
   PictReason r = PictParsePixelOpcode(w, op, version, &colourPlanes, &record);
   if (r != PictReason::kNone) return r;
+  const PictRect& d = record.destination;
+  const PictRect& place = state.imagePlace;
+  if (state.afterImage && d.top >= place.top && d.left >= place.left && d.bottom <= place.bottom &&
+      d.right <= place.right) {
+    PictMapRows skipped;
+    if ((r = PictMapRowsSetUpAt(record, w, version, &skipped)) != PictReason::kNone) return r;
+    for (int32_t y = 0; y < PictRectHeight(record.bounds); ++y) {
+      if ((r = PictMapRowSkip(skipped, w)) != PictReason::kNone) return r;
+    }
+    return PictReason::kNone;
+  }
   if (firstDestination != nullptr) *firstDestination = record.destination;
 
   PictRegion mask{};
@@ -398,6 +417,138 @@ PictReason PixelOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, uint
   return PictReason::kNone;
 }
 
+// The fields of a QuickTime opcode, with the window standing at its length
+// word: as many bytes held as the parser asks for.
+PictReason ParseQuickTime(PictByteWindow* w, const PictOpcode& op, PictQuickTimeImage* image) {
+  for (;;) {
+    uint32_t needed = 0;
+    const char* why = nullptr;
+    const PictQuickTimeParse parsed = PictParseQuickTime(
+        op.opcode, PictWindowHere(*w), PictWindowAvailable(*w), image, &needed, &why);
+    if (parsed == PictQuickTimeParse::kParsed) return PictReason::kNone;
+    if (parsed == PictQuickTimeParse::kDamaged) return PictReason::kDamagedOpcodes;
+    // A matte is its own compressed image: its bytes are never wanted.
+    if (image->matteSize != 0) return PictReason::kQuickTimeMatte;
+    if (needed > w->capacity) return PictReason::kTooLarge;
+    if (needed <= PictWindowAvailable(*w) || !PictWindowEnsure(w, needed)) {
+      return PictReason::kTruncated;
+    }
+  }
+}
+
+bool IdentityMatrix(const PictQuickTimeMatrix& m) {
+  return m.a == 0x10000 && m.b == 0 && m.u == 0 && m.c == 0 && m.d == 0x10000 && m.v == 0 &&
+         m.tx == 0 && m.ty == 0 && m.w == 0x40000000;
+}
+
+// Moves the window to `offset` bytes past the opcode's length word at
+// file offset `start`.
+PictReason SkipTo(PictByteWindow* w, uint32_t start, uint32_t offset) {
+  const uint32_t at = PictWindowOffset(*w) - start;
+  if (at > offset) return PictReason::kDamagedOpcodes;
+  return PictWindowSkip(w, offset - at) ? PictReason::kNone : PictReason::kTruncated;
+}
+
+// A QuickTime opcode: its compressed image planned like a 24-bit map, or
+// decoded and drawn. The window ends past the opcode's data.
+PictReason QuickTimeOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, MapState* state) {
+  const uint32_t start = PictWindowOffset(*w);
+  PictWindowEnsure(w, w->capacity < kPictRenderWindowBytes ? w->capacity : kPictRenderWindowBytes);
+  PictQuickTimeImage image;
+  PictReason r = ParseQuickTime(w, op, &image);
+  if (r != PictReason::kNone) return r;
+  if (image.matteSize != 0) return PictReason::kQuickTimeMatte;
+  if (op.opcode == kOpUncompressedQuickTime) {
+    // Its image is drawn by the opcodes after it, through the matrix.
+    if (!IdentityMatrix(image.matrix)) return PictReason::kQuickTimePlaced;
+    return SkipTo(w, start, op.dataBytes);
+  }
+  if ((r = PictQuickTimeDrawable(image)) != PictReason::kNone) return r;
+  PictPixmapSource source{};
+  if ((r = PictQuickTimePlace(image, &source)) != PictReason::kNone) return r;
+  source.fore = state->fore;
+  source.back = state->back;
+  source.clip = state->clipped ? &state->clip : nullptr;
+
+  PictRegion mask{};
+  const bool masked = image.maskSize != 0;
+  if (masked) {
+    const uint8_t* bytes = PictWindowHere(*w) + image.maskOffset;
+    const uint32_t size = ReadBE16(bytes);
+    if (size > kPictRenderRegionRoom) return PictReason::kTooLarge;
+    if (pass->canvas != nullptr) {
+      // The window moves on while the image is read: the mask is kept apart.
+      std::memcpy(pass->maskRoom, bytes, size);
+      bytes = pass->maskRoom;
+    }
+    if (!PictRegionParse(bytes, size, &mask)) return PictReason::kDamagedOpcodes;
+    source.mask = &mask;
+  }
+  const uint32_t rowRoom = PictQuickTimeRowRoom(image);
+
+  if (pass->canvas == nullptr) {
+    PictRenderPlan* plan = pass->plan;
+    ++plan->pixelOpcodes;
+    plan->opaqueAll = false;
+    plan->sources |= kSourceDirect;
+    if (masked && mask.maxPoints > plan->maskPoints) plan->maskPoints = mask.maxPoints;
+    if (rowRoom > plan->rowScratch) plan->rowScratch = rowRoom;
+    const auto sw = static_cast<uint32_t>(PictRectWidth(source.source));
+    const auto sh = static_cast<uint32_t>(PictRectHeight(source.source));
+    const auto dw = static_cast<uint32_t>(PictRectWidth(source.destination));
+    const auto dh = static_cast<uint32_t>(PictRectHeight(source.destination));
+    if (Greater(sw, dw, plan->xNum, plan->xDen)) {
+      plan->xNum = sw;
+      plan->xDen = dw;
+    }
+    if (Greater(sh, dh, plan->yNum, plan->yDen)) {
+      plan->yNum = sh;
+      plan->yDen = dh;
+    }
+  } else {
+    if (rowRoom > pass->rowRoomBytes) return PictReason::kTooLarge;
+    // A table the parser found lies in the window now: it is made the
+    // palette before the window moves on.
+    const uint8_t* table = nullptr;
+    if (image.tableEntries != 0) table = PictWindowHere(*w) + image.tableOffset;
+    PictCanvas view = *pass->canvas;
+    const int64_t top = static_cast<int64_t>(view.frame.top) + state->originV;
+    const int64_t left = static_cast<int64_t>(view.frame.left) + state->originH;
+    const int64_t bottom = static_cast<int64_t>(view.frame.bottom) + state->originV;
+    const int64_t right = static_cast<int64_t>(view.frame.right) + state->originH;
+    if (top < INT16_MIN || left < INT16_MIN || bottom > INT16_MAX || right > INT16_MAX) {
+      return PictReason::kBadGeometry;
+    }
+    view.frame = PictRect{static_cast<int16_t>(top), static_cast<int16_t>(left),
+                          static_cast<int16_t>(bottom), static_cast<int16_t>(right)};
+    PictPixmapDraw draw;
+    if (!PictPixmapDrawStart(&draw, &view, &source, pass->values, pass->valueCount)) {
+      return PictReason::kTooLarge;
+    }
+    uint8_t* palette = pass->triples;
+    if (table != nullptr) {
+      PictRawPaletteFromTable(table, image.tableEntries, palette);
+    } else if (image.codec == kPictCodecRaw && image.depth == 8) {
+      PictRawStandardPalette(palette);
+    }
+    if ((r = SkipTo(w, start, image.imageOffset)) != PictReason::kNone) return r;
+    r = PictQuickTimeDrawImage(w, image, pass->images, &draw, pass->rowRoom, pass->rowRoomBytes,
+                               palette);
+    if (r != PictReason::kNone) return r;
+  }
+  if ((r = SkipTo(w, start, op.dataBytes)) != PictReason::kNone) return r;
+  const PictRect& d = source.destination;
+  PictRect& place = state->imagePlace;
+  if (!state->afterImage) {
+    place = d;
+  } else {
+    place = PictRect{std::min(place.top, d.top), std::min(place.left, d.left),
+                     std::max(place.bottom, d.bottom), std::max(place.right, d.right)};
+  }
+  state->afterImage = true;
+  return PictReason::kNone;
+}
+
 int64_t FloorDiv(int64_t a, int64_t b) {
   const int64_t q = a / b;
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -434,7 +585,7 @@ PictReason Walk(Pass* pass, PictByteWindow* w, uint32_t start, PictRect* firstDe
   if (plan != nullptr) {
     plan->frame = walk.frame;
   }
-  MapState state{kBlackRgb, kWhiteRgb, 0, 0, false, PictRegion{}};
+  MapState state{kBlackRgb, kWhiteRgb, 0, 0, false, PictRegion{}, false, PictRect{0, 0, 0, 0}};
   if (pass->drawing != nullptr) DrawStateReset(pass->drawing, walk.version);
   for (;;) {
     PictOpcode op;
@@ -446,6 +597,7 @@ PictReason Walk(Pass* pass, PictByteWindow* w, uint32_t start, PictRect* firstDe
         r = PixelOpcode(pass, w, op, walk.version, state,
                         plan != nullptr && plan->pixelOpcodes == 0 ? firstDestination : nullptr);
         if (r != PictReason::kNone) return r;
+        state.afterImage = false;
         continue;  // the rows were read: nothing to skip
       case PictOpData::kRegion:
         if (op.opcode == kOpClipRegion &&
@@ -464,12 +616,15 @@ PictReason Walk(Pass* pass, PictByteWindow* w, uint32_t start, PictRect* firstDe
         break;
       case PictOpData::kLongLength:
         if (op.opcode == kOpCompressedQuickTime || op.opcode == kOpUncompressedQuickTime) {
-          return PictReason::kQuickTimeOther;
+          if (walk.version != 2) break;
+          if ((r = QuickTimeOpcode(pass, w, op, &state)) != PictReason::kNone) return r;
+          continue;  // the data was read
         }
         break;
       default:
         break;
     }
+    if (Draws(op.opcode)) state.afterImage = false;
     if (DrawPlays(op.opcode, walk.version)) {
       if (plan != nullptr) {
         PlanDrawing(pass, w, op);
@@ -614,7 +769,7 @@ bool PictCanvasFromPlan(const PictRenderPlan& plan, uint8_t* pixels, const uint8
 
 PictReason PictRenderPicture(PictByteWindow* window, uint32_t start, const PictRenderPlan* plan,
                              PictCanvas* canvas, uint8_t* scratch, uint32_t scratchBytes,
-                             const GlyphSource* glyphs) {
+                             const GlyphSource* glyphs, const PictImageDecoder* images) {
   if (plan == nullptr || plan->reason != PictReason::kNone || canvas == nullptr ||
       scratch == nullptr || scratchBytes < plan->scratchBytes ||
       (reinterpret_cast<uintptr_t>(scratch) & 3u) != 0) {
@@ -623,6 +778,7 @@ PictReason PictRenderPicture(PictByteWindow* window, uint32_t start, const PictR
   Pass pass{};
   pass.follow = plan;
   pass.canvas = canvas;
+  pass.images = images;
   // Values first (aligned), then the two region rooms, planes and triples,
   // and the rows.
   PictRegion clip{nullptr, 0, PictRect{0, 0, 0, 0}, plan->clipPoints < 2 ? 2 : plan->clipPoints};

@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "pict/common/byte_window.h"
+#include "pict/common/image_decoder.h"
 #include "pict/common/opcode_walk.h"
 #include "pict/common/reason.h"
 #include "pict/render/canvas.h"
@@ -100,8 +101,11 @@ bool PictCanvasFromPlan(const PictRenderPlan& plan, uint8_t* pixels, const uint8
 // Second pass: draws the picture into the canvas. `scratch` holds
 // plan.scratchBytes bytes, aligned for 32-bit values. kDamagedRows or
 // kTruncated when rows the plan stepped over do not unpack, kNoFont for
-// text without `glyphs` (drawing opcodes: pict/render/draw_opcode.h); the
-// canvas is then not a picture to deliver.
+// text without `glyphs` (drawing opcodes: pict/render/draw_opcode.h),
+// kQuickTimeJpeg or kQuickTimeOther for a compressed image without
+// `images` and kDamagedRows for one that does not decode; the canvas is
+// then not a picture to deliver.
 PictReason PictRenderPicture(PictByteWindow* window, uint32_t start, const PictRenderPlan* plan,
                              PictCanvas* canvas, uint8_t* scratch, uint32_t scratchBytes,
-                             const GlyphSource* glyphs = nullptr);
+                             const GlyphSource* glyphs = nullptr,
+                             const PictImageDecoder* images = nullptr);

@@ -83,3 +83,14 @@ std::vector<uint8_t> BuildQuickTimePicture(const QuickTimeSpec& spec, uint16_t f
   PutWord(out, 0x00FF);
   return out;
 }
+
+std::vector<uint8_t> QuickTimeOpcodes(const std::vector<QuickTimeSpec>& specs) {
+  std::vector<uint8_t> out;
+  for (const QuickTimeSpec& spec : specs) {
+    PutWord(out, spec.opcode);
+    const std::vector<uint8_t> data = QuickTimeOpcodeData(spec);
+    out.insert(out.end(), data.begin(), data.end());
+    if ((out.size() & 1u) != 0) out.push_back(0);
+  }
+  return out;
+}

@@ -37,6 +37,10 @@ std::vector<uint8_t> BuildQuickTimePicture(const QuickTimeSpec& spec, uint16_t f
                                            uint16_t frameHeight,
                                            const std::vector<uint8_t>& after = {});
 
+// Each opcode word, its data and the pad byte to an even length: for
+// `after` above.
+std::vector<uint8_t> QuickTimeOpcodes(const std::vector<QuickTimeSpec>& specs);
+
 // A region of `size` bytes (at least 10) with these bounds.
 std::vector<uint8_t> RegionBytes(uint16_t size, int16_t top, int16_t left, int16_t bottom,
                                  int16_t right);
