@@ -4,6 +4,7 @@
 
 #include "host/output_file.h"
 #include "pict/common/reason.h"
+#include "platform/host_platform.h"
 #include "plugin/read_report.h"
 
 std::string CannotOpenReason(const std::string& path) {
@@ -18,7 +19,7 @@ std::string DescribePictFailure(const std::string& path, PictStage stage, uint32
   const std::string unopenable = CannotOpenReason(path);
   if (!unopenable.empty()) return unopenable;
   const PictReason reason = ReportReason(report);
-  if (reason != PictReason::kNone) return to_string(reason);
+  if (reason != PictReason::kNone) return ReportReasonText(report, HostReadDetail());
   // No reason from the decoder: memory or the host's storage failed.
   return stage == PictStage::kHeader ? "cannot read the picture" : "cannot read the pixel data";
 }

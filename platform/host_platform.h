@@ -89,3 +89,6 @@ KELPLAT_API bool HostTakeMessage(HostMessage* message);
 // The report word the plug-in's last reading entry left (PlatSetReadReport),
 // read right after the entry returns; 0 when it left none.
 KELPLAT_API uint32_t HostReadReport();
+// The detail word the plug-in's last reading entry left beside the report
+// (PlatSetReadDetail); 0 when it left none.
+KELPLAT_API uint32_t HostReadDetail();

@@ -23,6 +23,8 @@ constexpr PlatFile kPlatNoFile = -1;
 constexpr int32_t kPlatFileError = -1;         // failed small-handle read, write or seek
 constexpr uint32_t kPlatMessageChar = 0x0102;  // character message, wParam the code
 constexpr uint32_t kPlatMaxPaletteEntries = 0xFFFF;
+// The environment variable the Windows build keeps the read detail in.
+constexpr const char kPlatReadDetailName[] = "KELPCT_READ_DETAIL";
 
 // The kernel's invalid handle value, -1: what a failed open yields.
 inline PlatHandle PlatInvalidHandle() {
@@ -111,6 +113,13 @@ KELPLAT_API bool PlatPostMessage(PlatWindow window, uint32_t message, uintptr_t 
 // reads it with HostReadReport right after. The system keeps it per thread,
 // as the last error code; natively the stand-in keeps it.
 KELPLAT_API void PlatSetReadReport(uint32_t report);
+// A word that qualifies the report's reason, set beside it by every reading
+// entry (0: none): for a QuickTime image refused for its codec, the codec's
+// four-character code, first character in the top byte. The host reads it
+// with HostReadDetail. The Windows build keeps it in the process's
+// environment (the plug-in reads one picture at a time), natively the
+// stand-in keeps it.
+KELPLAT_API void PlatSetReadDetail(uint32_t detail);
 
 KELPLAT_API void PlatSetRect(PlatRect* rect, int32_t left, int32_t top, int32_t right,
                              int32_t bottom);

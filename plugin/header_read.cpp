@@ -132,6 +132,7 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
   s.canvasPicture = false;
   const PictStatus opened = PictDecodeOpen(&block);
   s.readReport = DecoderReport(block, PictReason::kNone);
+  s.refusedCodec = PictDecodeRefusedCodec(&block);
   const PictDecodeState* state = DecodeState(&block);
   // A map under a mask region shows only what the mask lets through: the
   // stream would deliver all of it, so the plan decides.
@@ -144,6 +145,7 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
     const PictReason planned = PlanCanvasPicture(masked);
     if (planned != PictReason::kNone) {
       s.readReport = MakeReadReport(planned, true, state->container);
+      s.refusedCodec = s.canvasPlan.refusedCodec;
       return ReleaseAndFail();
     }
     if (s.canvasPicture) s.readReport = MakeReadReport(PictReason::kNone, true, state->container);
@@ -201,7 +203,7 @@ int32_t KELPCT_CALL kelReadHeader(KelFile file, ImageHeader* header, int32_t cre
   pluginSession.readsSimpleFile = false;
   if (header == nullptr) return 0;
   const int32_t read = ReadPictureHeader(header, createPalette);
-  PlatSetReadReport(pluginSession.readReport);
+  LeaveReadReport();
   return read;
 }
 

@@ -9,6 +9,7 @@
 // The plug-in's entry table stays as it is: a host that wants to know more
 // than 1 or 0 asks the platform right after the entry returns.
 #include <cstdint>
+#include <string>
 
 #include "pict/common/reason.h"
 #include "pict/decode/container.h"
@@ -44,4 +45,19 @@ inline const char* ReportContainerName(uint32_t report) {
       return "applesingle";
   }
   return "unknown";
+}
+
+// The words for the user on the reason of `report`, with `detail` (the
+// word left beside it, HostReadDetail) where it names what was refused: a
+// QuickTime image's codec by its four characters, those outside printable
+// ASCII shown as '?'.
+inline std::string ReportReasonText(uint32_t report, uint32_t detail) {
+  const PictReason reason = ReportReason(report);
+  if (reason != PictReason::kQuickTimeCodec || detail == 0) return to_string(reason);
+  std::string code;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const auto c = static_cast<unsigned char>(detail >> shift);
+    code += c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '?';
+  }
+  return "QuickTime-compressed ('" + code + "') picture: not supported";
 }

@@ -182,7 +182,7 @@ int32_t ReadImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
 int32_t ReportedRows(KelFile file, const TransferDesc* transfer, int32_t bitsOffset) {
   pluginSession.readReport = 0;
   const int32_t read = ReadImageRows(file, transfer, bitsOffset);
-  PlatSetReadReport(pluginSession.readReport);
+  LeaveReadReport();
   return read;
 }
 

@@ -1,6 +1,7 @@
 #include "plugin/session.h"
 
 #include "plugin/image_decoding.h"
+#include "plugin/read_report.h"
 
 PluginSession LoadTimeSession() {
   PluginSession session{};
@@ -31,6 +32,13 @@ void ReleaseSessionBuffers() {
     PlatMemUnlock(pluginSession.lockedHostHandle);
     pluginSession.lockedHostHandle = nullptr;
   }
+}
+
+void LeaveReadReport() {
+  const uint32_t report = pluginSession.readReport;
+  PlatSetReadReport(report);
+  PlatSetReadDetail(ReportReason(report) == PictReason::kQuickTimeCodec ? pluginSession.refusedCodec
+                                                                        : 0);
 }
 
 int32_t ReleaseAndFail() {

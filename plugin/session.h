@@ -47,8 +47,11 @@ struct PluginSession {
   // The host's progress callback and the running transfer's report.
   TransferProgress progress;
 
-  // What the last reading entry leaves for PlatSetReadReport (read_report.h).
+  // What the last reading entry leaves for PlatSetReadReport (read_report.h),
+  // and for a QuickTime image refused for its codec that codec, left beside
+  // it as the report's detail.
   uint32_t readReport;
+  uint32_t refusedCodec;
 
   // A picture drawn on a canvas (canvas_read.h): set by the header read
   // when the picture does not stream; the canvas is held from the draw to
@@ -76,6 +79,10 @@ void ReleaseSessionBuffers();
 
 // The answer of an entry that fails once allocation may have begun:
 // releases the session's buffers and returns 0.
+// Leaves the session's read report, and its detail, for the host: the
+// last thing a reading entry does.
+void LeaveReadReport();
+
 int32_t ReleaseAndFail();
 
 // Allocates a movable block of `size` bytes into `handle` and locks it into

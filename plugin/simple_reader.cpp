@@ -106,7 +106,7 @@ int32_t KELPCT_CALL kelGetImageInfo(ImageInfo* info) {
   pluginSession.readsSimpleFile = true;
   ImageHeader header{};
   const int32_t read = ReadPictureHeader(&header, 1);
-  PlatSetReadReport(pluginSession.readReport);
+  LeaveReadReport();
   if (read == 0) return 0;
   info->typeCode = header.typeCode;
   info->width = static_cast<uint32_t>(header.width);
@@ -122,7 +122,7 @@ int32_t KELPCT_CALL kelGetImageInfo(ImageInfo* info) {
 int32_t KELPCT_CALL kelGetImagePortailData(void* destination, int32_t rows) {
   pluginSession.readReport = 0;
   const int32_t read = ReadPortion(destination, rows);
-  PlatSetReadReport(pluginSession.readReport);
+  LeaveReadReport();
   return read;
 }
 

@@ -86,6 +86,7 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
 
   state->reason = PictReason::kTruncated;
   state->found = 0;
+  state->refusedCodec = 0;
   state->version = 0;
   state->container = PictContainer::kNone;
   const uint32_t got = block->readProc(block->ioBuffer, kPictDecodeIoMinimum, block);
@@ -109,6 +110,7 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
   PictHeaderInfo info{};
   if (PictParseHeaderAt(&w, start.offset, picture, &headerLength, &info) != PictStatus::kSuccess) {
     state->reason = info.reason;
+    if (info.reason == PictReason::kQuickTimeCodec) state->refusedCodec = info.quickTimeImage.codec;
     return PictStatus::kDataFailure;
   }
   state->source = kPictSourcePixels;
@@ -190,6 +192,11 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
   state->phase = PictPhase::kOpened;
   state->reason = PictReason::kNone;
   return PictStatus::kSuccess;
+}
+
+uint32_t PictDecodeRefusedCodec(const PictCodecBlock* block) {
+  if (PictDecodeReason(block) != PictReason::kQuickTimeCodec) return 0;
+  return reinterpret_cast<const PictDecodeState*>(block->stateBuffer)->refusedCodec;
 }
 
 PictReason PictDecodeReason(const PictCodecBlock* block) {

@@ -33,6 +33,8 @@ struct PictDecodeState {
   uint32_t bufferOffset;  // file offset of the I/O buffer's first byte
   int32_t nextTop;        // bounds row at which the next band must start
   int32_t nextDestTop;    // destination row at which the next band must be drawn
+  // Set with reason kQuickTimeCodec: the refused image's four-character code.
+  uint32_t refusedCodec;
 };
 
 constexpr uint32_t kPictDecodeStateBytes = sizeof(PictDecodeState);
@@ -68,3 +70,8 @@ PictStatus PictDecodeOpen(PictCodecBlock* block);
 // Why the last open or row call on this state failed (kNone after a
 // success), for messages; kNone for a block without a state.
 PictReason PictDecodeReason(const PictCodecBlock* block);
+
+// The four-character code of the QuickTime image whose codec the last open
+// refused (reason kQuickTimeCodec), first character in the top byte; 0 for
+// any other outcome.
+uint32_t PictDecodeRefusedCodec(const PictCodecBlock* block);

@@ -463,7 +463,12 @@ PictReason QuickTimeOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, 
     if (!IdentityMatrix(image.matrix)) return PictReason::kQuickTimePlaced;
     return SkipTo(w, start, op.dataBytes);
   }
-  if ((r = PictQuickTimeDrawable(image)) != PictReason::kNone) return r;
+  if ((r = PictQuickTimeDrawable(image)) != PictReason::kNone) {
+    if (r == PictReason::kQuickTimeCodec && pass->plan != nullptr) {
+      pass->plan->refusedCodec = image.codec;
+    }
+    return r;
+  }
   PictPixmapSource source{};
   if ((r = PictQuickTimePlace(image, &source)) != PictReason::kNone) return r;
   source.fore = state->fore;

@@ -79,8 +79,9 @@ struct PictRenderPlan {
   uint16_t opaqueCount;
   bool opaqueAll;  // every map so far was one of those
   PictRect opaque[16];
-  bool covered;    // the frame is covered: the canvas starts unpainted
-  bool masksHide;  // a mask region hides part of its map's destination
+  bool covered;           // the frame is covered: the canvas starts unpainted
+  bool masksHide;         // a mask region hides part of its map's destination
+  uint32_t refusedCodec;  // with reason kQuickTimeCodec: the image's four-character code
 };
 
 // First pass: walks the whole picture, stepping over every row, and fills

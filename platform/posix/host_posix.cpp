@@ -182,3 +182,9 @@ uint32_t HostReadReport() {
   std::lock_guard<std::mutex> guard(o.lock);
   return o.readReport;
 }
+
+uint32_t HostReadDetail() {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  return o.readDetail;
+}

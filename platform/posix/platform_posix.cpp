@@ -337,3 +337,9 @@ void PlatSetReadReport(uint32_t report) {
   std::lock_guard<std::mutex> guard(o.lock);
   o.readReport = report;
 }
+
+void PlatSetReadDetail(uint32_t detail) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  o.readDetail = detail;
+}

@@ -112,6 +112,22 @@ bool HostTakeMessage(HostMessage* out) {
   return true;
 }
 
+uint32_t HostReadDetail() {
+  const DWORD report = GetLastError();
+  char text[16] = {};
+  const DWORD length = GetEnvironmentVariableA(kPlatReadDetailName, text, sizeof text);
+  SetLastError(report);
+  if (length != 8) return 0;
+  uint32_t detail = 0;
+  for (int i = 0; i < 8; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return 0;
+    detail = (detail << 4) | static_cast<uint32_t>(digit);
+  }
+  return detail;
+}
+
 uint32_t HostReadReport() {
   const DWORD code = GetLastError();
   return (code & 0xFF000000u) == 0x20000000u ? static_cast<uint32_t>(code & 0x00FFFFFFu) : 0;

@@ -193,3 +193,20 @@ void PlatSetRect(PlatRect* rect, int32_t left, int32_t top, int32_t right, int32
 void PlatSetReadReport(uint32_t report) {
   SetLastError(0x20000000u | (report & 0x00FFFFFFu));
 }
+
+// The last error has no room left for the detail: it goes to the process's
+// environment as eight hex digits, removed when there is none. Setting it
+// must not disturb the report already in the last error.
+void PlatSetReadDetail(uint32_t detail) {
+  const DWORD report = GetLastError();
+  if (detail == 0) {
+    SetEnvironmentVariableA(kPlatReadDetailName, nullptr);
+  } else {
+    char text[9];
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int i = 0; i < 8; ++i) text[i] = kHex[(detail >> (28 - 4 * i)) & 0xFu];
+    text[8] = '\0';
+    SetEnvironmentVariableA(kPlatReadDetailName, text);
+  }
+  SetLastError(report);
+}

@@ -27,9 +27,9 @@ std::vector<uint8_t> VersionOnePicture() {
 }
 
 // A picture whose pixels are a QuickTime image in a codec we do not read.
-std::vector<uint8_t> RlePicture() {
+std::vector<uint8_t> RlePicture(uint32_t codec = 0x726C6520) {  // 'rle '
   QuickTimeSpec spec;
-  spec.codec = 0x726C6520;  // 'rle '
+  spec.codec = codec;
   spec.width = 37;
   spec.height = 23;
   spec.data = std::vector<uint8_t>(100, 0x11);
@@ -66,7 +66,9 @@ TEST(PctconvErrors, BadInputsGetOneLineAndNoOutput) {
       {"cut in the rows, by portions", "decode", "portions", Cut(big, big.size() / 2),
        "truncated: the file ends before the picture does"},
       {"QuickTime image in a codec we do not read", "decode", nullptr, RlePicture(),
-       "QuickTime-compressed picture in a codec other than JPEG, PNG or raw: not supported"},
+       "QuickTime-compressed ('rle ') picture: not supported"},
+      {"QuickTime image in an unprintable codec", "decode", nullptr, RlePicture(0x00727A7F),
+       "QuickTime-compressed ('?rz?') picture: not supported"},
       {"canvas beyond the largest", "decode", nullptr, HugeFrame(), "picture too large"},
       {"placed map cut in its rows", "decode", nullptr,
        Cut(Fixture("legacy/place-d32-24x16.pct"), 1400),

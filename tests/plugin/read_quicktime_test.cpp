@@ -154,6 +154,14 @@ std::vector<uint8_t> SolidMap(int top, int left, int bottom, int right, uint8_t 
   return map.bytes;
 }
 
+// `map` put before the first opcode after the header of what
+// BuildQuickTimePicture made.
+std::vector<uint8_t> WithMapFirst(std::vector<uint8_t> picture, const std::vector<uint8_t>& map) {
+  const size_t at = 512 + 2 + 8 + 2 + 2 + 2 + 24 + 2;  // size, frame, version, header, DefHilite
+  picture.insert(picture.begin() + static_cast<std::ptrdiff_t>(at), map.begin(), map.end());
+  return picture;
+}
+
 struct PlacedCase {
   const char* name;
   std::vector<uint8_t> picture;
@@ -247,12 +255,9 @@ std::vector<PlacedCase> PlacedCases() {
     RgbImage red = WhiteImage(16, 12);
     for (size_t i = 0; i < red.pixels.size(); i += 3) red.pixels[i + 1] = red.pixels[i + 2] = 0;
     Paste(want, red, 0, 0);
-    std::vector<uint8_t> picture =
-        BuildQuickTimePicture(ImageAt("base-45x29.jpg", 10, 5), 60, 40, after);
-    // The blue map goes before the image, after the header's DefHilite.
-    const std::vector<uint8_t> first = SolidMap(0, 0, 40, 60, 0, 0, 255);
-    const size_t at = 512 + 2 + 8 + 4 + 2 + 24 + 2;
-    picture.insert(picture.begin() + static_cast<std::ptrdiff_t>(at), first.begin(), first.end());
+    const std::vector<uint8_t> picture =
+        WithMapFirst(BuildQuickTimePicture(ImageAt("base-45x29.jpg", 10, 5), 60, 40, after),
+                     SolidMap(0, 0, 40, 60, 0, 0, 255));
     cases.push_back({"composed", picture, want, kJpegTolerance});
   }
   return cases;
@@ -308,7 +313,20 @@ TEST(QuickTimeRead, ImagesThatCannotBePlacedAreRefused) {
     const HostImage read = ReadThroughHandle(LinkedReadEntries(), file.path);
     EXPECT_EQ(read.headerResult, 0);
     EXPECT_EQ(ReportReason(HostReadReport()), r.reason);
+    EXPECT_EQ(HostReadDetail(), r.reason == PictReason::kQuickTimeCodec ? rle.codec : 0u);
     EXPECT_TRUE(SessionHoldsNoBuffer());
+  }
+  {
+    // The codec named from the canvas's plan too: an image after a map.
+    TempFile file("qt-refused.pct");
+    WriteFileBytes(file.path, WithMapFirst(BuildQuickTimePicture(rle, 60, 40),
+                                           SolidMap(0, 0, 40, 60, 0, 0, 255)));
+    const HostImage read = ReadThroughHandle(LinkedReadEntries(), file.path);
+    EXPECT_EQ(read.headerResult, 0);
+    EXPECT_EQ(ReportReason(HostReadReport()), PictReason::kQuickTimeCodec);
+    EXPECT_EQ(HostReadDetail(), rle.codec);
+    EXPECT_EQ(ReportReasonText(HostReadReport(), HostReadDetail()),
+              "QuickTime-compressed ('rle ') picture: not supported");
   }
 
   // The second of two slices cut short, and one whose bytes are noise.
