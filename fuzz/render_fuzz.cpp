@@ -1,7 +1,8 @@
 // The renderer on arbitrary bytes taken as a picture from its size word:
 // the plan, then the drawing pass into a canvas and a scratch of exactly
 // the sizes the plan states, each followed by guard bytes that must stay
-// untouched. Text goes through a glyph source of plain boxes, so that every
+// untouched. Compressed images go through the system's image decoders.
+// Text goes through a glyph source of plain boxes, so that every
 // drawing opcode is reached without a font renderer in the loop. A picture
 // drawn twice, once on rows top first and once bottom first, must come out
 // the same (nothing read that was not written, no row mistaken for
@@ -14,6 +15,7 @@
 #include "fuzz/fuzz_check.h"
 #include "pict/common/byte_window.h"
 #include "pict/render/render.h"
+#include "platform/images/image_decoders.h"
 
 namespace {
 
@@ -131,7 +133,10 @@ std::vector<uint8_t> Draw(const uint8_t* data, size_t size, const PictRenderPlan
   BoxGlyphs glyphs;
   GlyphSource source{&glyphs, SelectBox, BoxGlyph};
   PictByteWindow w = PictWindowOverBytes(data, static_cast<uint32_t>(size), 0);
-  *reason = PictRenderPicture(&w, 0, &plan, &canvas, scratch, plan.scratchBytes, &source);
+  // The system's image decoders, for the compressed images of QuickTime opcodes.
+  static PictImageDecoder images{};
+  if (images.start == nullptr) PlatImageDecoders(&images);
+  *reason = PictRenderPicture(&w, 0, &plan, &canvas, scratch, plan.scratchBytes, &source, &images);
   FUZZ_CHECK(GuardIntact(pixels, canvasBytes), "nothing written past the canvas");
   FUZZ_CHECK(GuardIntact(scratch, plan.scratchBytes), "nothing written past the scratch");
   FUZZ_CHECK(PaddingZero(canvas), "row padding stays 0");

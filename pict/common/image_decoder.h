@@ -40,7 +40,17 @@ enum class PictImageResult : int32_t {
 struct PictImageInfo {
   uint32_t width;  // pixels, 1..65535
   uint32_t height;
+  // Nonzero: the image has an alpha channel and its rows come as 4 bytes a
+  // pixel, the three colours in the order asked for, then alpha (255
+  // opaque, not premultiplied). The codec leaves it 0 before start.
+  uint32_t alpha;
 };
+
+// A colour component of alpha `alpha` drawn over `under`, as QuickDraw
+// composites such an image over what lies below it, rounded to nearest.
+constexpr uint8_t PictAlphaOver(uint8_t component, uint8_t alpha, uint8_t under) {
+  return static_cast<uint8_t>((component * alpha + under * (255 - alpha) + 127) / 255);
+}
 
 // Filled by the codec's caller; every procedure is set or the record is
 // left all zero (no decoder: such images are refused).
@@ -53,7 +63,8 @@ struct PictImageDecoder {
   PictImageResult (*start)(void* context, uint32_t codec, PictImageStream* stream, int32_t bgr,
                            PictImageInfo* info, void** image);
   // Writes the next `count` rows, top row first, `stride` bytes apart, each
-  // of 3 * width bytes. kOk only when every one of them was decoded whole.
+  // of 3 * width bytes (4 * width with alpha). kOk only when every one of
+  // them was decoded whole.
   PictImageResult (*rows)(void* image, uint8_t* destination, uint32_t stride, uint32_t count);
   // Releases everything start took. Called once for every image started.
   void (*finish)(void* image);

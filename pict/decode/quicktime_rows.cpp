@@ -130,6 +130,28 @@ bool StartDecoder(PictCodecBlock* block, const PictDecodeState* state, PictQuick
     return false;
   }
   qt->image = image;
+  qt->alpha = info.alpha != 0 ? 1 : 0;
+  return true;
+}
+
+// Rows of an image with alpha, one at a time through the alpha row, drawn
+// over white: the frame below a picture's only image.
+bool AlphaRows(PictCodecBlock* block, const PictDecodeState* state, PictQuickTimeState* qt,
+               uint32_t count, uint32_t rowLength) {
+  const auto width = static_cast<uint32_t>(state->picture.width);
+  uint8_t* pixels = block->stateBuffer + PictQuickTimeAlphaRowOffset(rowLength);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (block->imageDecoder->rows(qt->image, pixels, 4u * width, 1) != PictImageResult::kOk) {
+      return false;
+    }
+    uint8_t* out = block->rowBuffer + i * rowLength;
+    const uint8_t* in = pixels;
+    for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
+      out[0] = PictAlphaOver(in[0], in[3], 255);
+      out[1] = PictAlphaOver(in[1], in[3], 255);
+      out[2] = PictAlphaOver(in[2], in[3], 255);
+    }
+  }
   return true;
 }
 
@@ -192,6 +214,8 @@ PictStatus PictQuickTimeRows(PictCodecBlock* block, PictDecodeState* state) {
   bool done = rowsWanted != 0;
   if (done && qt->codec == kPictCodecRaw) {
     done = RawRows(block, state, qt, rowsWanted, rowLength);
+  } else if (done && qt->alpha != 0) {
+    done = AlphaRows(block, state, qt, rowsWanted, rowLength);
   } else if (done) {
     done = block->imageDecoder->rows(qt->image, block->rowBuffer, rowLength, rowsWanted) ==
            PictImageResult::kOk;

@@ -28,10 +28,10 @@ struct PictQuickTimeState {
   void* image;             // the decoder's, while the source is live
   uint32_t dataLeft;       // compressed bytes not yet read from the input
   uint32_t codec;
-  uint32_t rawRowBytes;  // 'raw ': stored row length
-  uint16_t depth;        // 'raw ': bits per pixel
-  uint8_t inputFailed;   // the input ended or failed inside the data
-  uint8_t unused;
+  uint32_t rawRowBytes;                   // 'raw ': stored row length
+  uint16_t depth;                         // 'raw ': bits per pixel
+  uint8_t inputFailed;                    // the input ended or failed inside the data
+  uint8_t alpha;                          // the decoder's rows carry alpha: composited over white
   uint8_t palette[kPictRawPaletteBytes];  // 'raw ' 8-bit: red-first triples
 };
 
@@ -40,9 +40,14 @@ struct PictQuickTimeState {
 inline uint32_t PictQuickTimeStateOffset(uint32_t rowBytes) {
   return (kPictDecodeStateBytes + rowBytes + 7u) & ~7u;
 }
-// The state size a QuickTime picture of `rowBytes` rows needs in all.
-inline uint32_t PictQuickTimeStateSize(uint32_t rowBytes) {
+// Then a row of 4-byte pixels, for images with alpha.
+inline uint32_t PictQuickTimeAlphaRowOffset(uint32_t rowBytes) {
   return PictQuickTimeStateOffset(rowBytes) + static_cast<uint32_t>(sizeof(PictQuickTimeState));
+}
+// The state size a QuickTime picture of `rowBytes` rows (3 bytes a pixel)
+// needs in all.
+inline uint32_t PictQuickTimeStateSize(uint32_t rowBytes) {
+  return PictQuickTimeAlphaRowOffset(rowBytes) + rowBytes / 3u * 4u;
 }
 
 // After the header skip: reads the opcode's fields, checks they still

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pict/common/image_decoder.h"
+
 namespace {
 
 constexpr uint32_t kWhiteRgb = 0xFFFFFFu;
@@ -97,6 +99,13 @@ void DrawPixel(PictPixmapDraw* d, int32_t cx, int32_t cy, const uint8_t* row, in
   } else if (depth == 24) {
     const uint8_t* p = row + 3 * sx;  // blue, green, red
     const uint32_t rgb = Pack(p[2], p[1], p[0]);
+    DrawColour(d, cx, cy, rgb, ValueOf(d->canvas, rgb));
+  } else if (depth == 32) {
+    const uint8_t* p = row + 4 * sx;  // blue, green, red, alpha
+    const PictRgb under = PictCanvasPixel(d->canvas, cx, cy);
+    const uint32_t rgb =
+        Pack(PictAlphaOver(p[2], p[3], under.red), PictAlphaOver(p[1], p[3], under.green),
+             PictAlphaOver(p[0], p[3], under.blue));
     DrawColour(d, cx, cy, rgb, ValueOf(d->canvas, rgb));
   } else {
     const uint32_t index = SourceIndex(row, sx, depth);
@@ -356,7 +365,7 @@ void CombineRun(PictPixmapDraw* d, int32_t cy, int32_t x0, int32_t x1) {
 }
 
 bool DepthDrawable(uint8_t depth) {
-  return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 24;
+  return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 24 || depth == 32;
 }
 
 }  // namespace
@@ -379,7 +388,7 @@ bool PictPixmapDrawStart(PictPixmapDraw* draw, PictCanvas* canvas, const PictPix
                          int32_t* scratch, uint32_t scratchCount, uint8_t* runRow,
                          uint32_t runRowBytes) {
   if (canvas == nullptr || source == nullptr || !DepthDrawable(source->depth)) return false;
-  if (source->depth != 1 && source->depth != 24 && source->palette == nullptr) return false;
+  if (source->depth >= 2 && source->depth <= 8 && source->palette == nullptr) return false;
   const PictRect& b = source->bounds;
   if (b.right < b.left || b.bottom < b.top) return false;
   const uint32_t need = PictPixmapDrawScratch(*source);

@@ -16,10 +16,13 @@
 // complement); or, bic and xor combine source and destination as QuickDraw
 // does on colour: taking black as all bits set, so that or darkens, bic
 // lightens and xor with black inverts; transparent leaves the pixels whose
-// colour is the back colour; ditherCopy copies.
+// colour is the back colour; ditherCopy copies. A source of colours with
+// alpha (depth 32: a decoded compressed image) is first drawn over the
+// canvas by its alpha, then the mode applies to that colour.
 
 struct PictPixmapSource {
-  uint8_t depth;           // 1 (bitmap bits), 2, 4, 8 (palette entries) or 24 (blue, green, red)
+  uint8_t
+      depth;  // 1 (bitmap bits), 2, 4, 8 (palette entries), 24 (blue, green, red) or 32 (and alpha)
   const uint8_t* palette;  // depths 2-8: 256 red, green, blue triples
   PictRect bounds;         // picture coordinates of the map's pixels
   PictRect source;         // the part of the map drawn, in the bounds' coordinates

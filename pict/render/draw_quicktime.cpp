@@ -41,6 +41,7 @@ uint32_t ReadWindow(void* buffer, uint32_t count, PictImageStream* stream) {
 
 PictReason DrawRaw(WindowStream* s, const PictQuickTimeImage& image, PictPixmapDraw* draw,
                    uint8_t* rowRoom, uint32_t rowRoomBytes, const uint8_t* palette) {
+  if (draw == nullptr) return PictReason::kTooLarge;
   uint32_t stored = 0;
   const char* why = nullptr;
   if (!PictRawRowBytes(image.depth, image.width, image.height, image.imageLength, &stored, &why)) {
@@ -87,7 +88,7 @@ PictReason PictQuickTimePlace(const PictQuickTimeImage& image, PictPixmapSource*
       bottom <= top || right <= left) {
     return PictReason::kBadGeometry;
   }
-  source->depth = 24;
+  source->depth = 24;  // 32 once the decoder says the rows carry alpha
   source->bounds =
       PictRect{0, 0, static_cast<int16_t>(image.height), static_cast<int16_t>(image.width)};
   source->source = PictRect{static_cast<int16_t>(s.top), static_cast<int16_t>(s.left),
@@ -118,25 +119,28 @@ uint32_t PictQuickTimeRowRoom(const PictQuickTimeImage& image) {
       !PictRawRowBytes(image.depth, image.width, image.height, image.imageLength, &stored, &why)) {
     stored = 0;
   }
-  // A 16-bit width: three bytes a pixel and a raw row of four at most.
-  return 3u * image.width + (image.codec == kPictCodecRaw ? stored : 0u);
+  // A 16-bit width: four bytes a pixel and a raw row of four at most.
+  return 4u * image.width + (image.codec == kPictCodecRaw ? stored : 0u);
 }
 
 PictReason PictQuickTimeDrawImage(PictByteWindow* window, const PictQuickTimeImage& image,
-                                  const PictImageDecoder* decoder, PictPixmapDraw* draw,
+                                  const PictImageDecoder* decoder, PictCanvas* canvas,
+                                  PictPixmapSource source, int32_t* values, uint32_t valueCount,
                                   uint8_t* rowRoom, uint32_t rowRoomBytes, const uint8_t* palette) {
   WindowStream s{PictImageStream{ReadWindow, image.imageLength, nullptr}, window, image.imageLength,
                  false};
   s.stream.owner = &s;
+  PictPixmapDraw draw;
   if (image.codec == kPictCodecRaw) {
-    return DrawRaw(&s, image, draw, rowRoom, rowRoomBytes, palette);
+    source.depth = 24;
+    const bool drawable = PictPixmapDrawStart(&draw, canvas, &source, values, valueCount);
+    return DrawRaw(&s, image, drawable ? &draw : nullptr, rowRoom, rowRoomBytes, palette);
   }
   if (decoder == nullptr || decoder->start == nullptr || decoder->rows == nullptr ||
       decoder->finish == nullptr) {
     return image.codec == kPictCodecJpeg ? PictReason::kQuickTimeJpeg : PictReason::kQuickTimeOther;
   }
-  const uint32_t out = 3u * image.width;
-  if (out > rowRoomBytes) return PictReason::kTooLarge;
+  if (4u * image.width > rowRoomBytes) return PictReason::kTooLarge;
   PictImageInfo info{};
   void* decoding = nullptr;
   if (decoder->start(decoder->context, image.codec, &s.stream, 1, &info, &decoding) !=
@@ -146,12 +150,18 @@ PictReason PictQuickTimeDrawImage(PictByteWindow* window, const PictQuickTimeIma
   }
   PictReason reason = PictReason::kNone;
   if (info.width != image.width || info.height != image.height) reason = PictReason::kDamagedRows;
+  source.depth = info.alpha != 0 ? 32 : 24;
+  const uint32_t out = (info.alpha != 0 ? 4u : 3u) * image.width;
+  if (reason == PictReason::kNone &&
+      !PictPixmapDrawStart(&draw, canvas, &source, values, valueCount)) {
+    reason = PictReason::kTooLarge;
+  }
   for (uint32_t y = 0; y < image.height && reason == PictReason::kNone; ++y) {
     if (decoder->rows(decoding, rowRoom, out, 1) != PictImageResult::kOk) {
       reason = PictReason::kDamagedRows;
       break;
     }
-    PictPixmapDrawRow(draw, static_cast<int32_t>(y), rowRoom, out);
+    PictPixmapDrawRow(&draw, static_cast<int32_t>(y), rowRoom, out);
   }
   decoder->finish(decoding);
   return reason;

@@ -25,15 +25,18 @@ PictReason PictQuickTimePlace(const PictQuickTimeImage& image, PictPixmapSource*
 // or kDamagedRows.
 PictReason PictQuickTimeDrawable(const PictQuickTimeImage& image);
 
-// Bytes of row room a draw of `image` needs.
+// Bytes of row room a draw of `image` needs (its rows with alpha).
 uint32_t PictQuickTimeRowRoom(const PictQuickTimeImage& image);
 
 // With the window standing at the image's compressed data: decodes every
-// row and draws it with `draw` (set up for a 24-bit source, blue first),
-// reading no byte past the image's data. `palette` (768 red-first triples)
+// row and draws it on `canvas` as `source` (from PictQuickTimePlace, with
+// colours, clip and mask set) says, with `values` as the row drawer's
+// scratch; an image with alpha is drawn over what lies below. Reads no
+// byte past the image's data. `palette` (768 red-first triples)
 // is read for 8-bit 'raw ' images only. kDamagedRows when the image does not decode whole
 // or is not the size its description says, kQuickTimeJpeg or
 // kQuickTimeOther without a decoder.
 PictReason PictQuickTimeDrawImage(PictByteWindow* window, const PictQuickTimeImage& image,
-                                  const PictImageDecoder* decoder, PictPixmapDraw* draw,
+                                  const PictImageDecoder* decoder, PictCanvas* canvas,
+                                  PictPixmapSource source, int32_t* values, uint32_t valueCount,
                                   uint8_t* rowRoom, uint32_t rowRoomBytes, const uint8_t* palette);

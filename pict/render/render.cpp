@@ -526,10 +526,6 @@ PictReason QuickTimeOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, 
     }
     view.frame = PictRect{static_cast<int16_t>(top), static_cast<int16_t>(left),
                           static_cast<int16_t>(bottom), static_cast<int16_t>(right)};
-    PictPixmapDraw draw;
-    if (!PictPixmapDrawStart(&draw, &view, &source, pass->values, pass->valueCount)) {
-      return PictReason::kTooLarge;
-    }
     uint8_t* palette = pass->triples;
     if (table != nullptr) {
       PictRawPaletteFromTable(table, image.tableEntries, palette);
@@ -537,8 +533,8 @@ PictReason QuickTimeOpcode(Pass* pass, PictByteWindow* w, const PictOpcode& op, 
       PictRawStandardPalette(palette);
     }
     if ((r = SkipTo(w, start, image.imageOffset)) != PictReason::kNone) return r;
-    r = PictQuickTimeDrawImage(w, image, pass->images, &draw, pass->rowRoom, pass->rowRoomBytes,
-                               palette);
+    r = PictQuickTimeDrawImage(w, image, pass->images, &view, source, pass->values,
+                               pass->valueCount, pass->rowRoom, pass->rowRoomBytes, palette);
     if (r != PictReason::kNone) return r;
   }
   if ((r = SkipTo(w, start, op.dataBytes)) != PictReason::kNone) return r;

@@ -32,6 +32,7 @@ struct WicImage {
   uint32_t height;
   uint32_t nextRow;
   bool bgr;
+  bool alpha;  // PNG: rows handed over with their alpha
 };
 
 template <typename T>
@@ -103,13 +104,15 @@ PictImageResult Open(WicImage* image, uint32_t codec, uint32_t size) {
   image->width = width;
   image->height = height;
   // Rows come out as 4-byte pixels: the one target every version of the
-  // component converts grey, palette and alpha images to.
+  // component converts grey, palette and alpha images to; for PNG with
+  // its alpha (not premultiplied), opaque where the image has none.
+  image->alpha = codec == kPictCodecPng;
   image->scratch = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * 4));
   if (image->scratch == nullptr) return PictImageResult::kNoMemory;
   if (FAILED(image->factory->CreateFormatConverter(&image->converter)) ||
-      FAILED(image->converter->Initialize(image->frame, GUID_WICPixelFormat32bppBGR,
-                                          WICBitmapDitherTypeNone, nullptr, 0.0,
-                                          WICBitmapPaletteTypeCustom))) {
+      FAILED(image->converter->Initialize(
+          image->frame, image->alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat32bppBGR,
+          WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom))) {
     return PictImageResult::kUnsupported;
   }
   return PictImageResult::kOk;
@@ -140,6 +143,7 @@ PictImageResult Start(void*, uint32_t codec, PictImageStream* stream, int32_t bg
   }
   info->width = image->width;
   info->height = image->height;
+  info->alpha = image->alpha ? 1 : 0;
   *out = image;
   return PictImageResult::kOk;
 }
@@ -155,10 +159,12 @@ PictImageResult Rows(void* opaque, uint8_t* destination, uint32_t stride, uint32
     }
     const uint8_t* in = image->scratch;
     uint8_t* out = destination + static_cast<size_t>(y) * stride;
-    for (uint32_t x = 0; x < image->width; ++x, in += 4, out += 3) {
+    const uint32_t step = image->alpha ? 4 : 3;
+    for (uint32_t x = 0; x < image->width; ++x, in += 4, out += step) {
       out[0] = image->bgr ? in[0] : in[2];
       out[1] = in[1];
       out[2] = image->bgr ? in[2] : in[0];
+      if (image->alpha) out[3] = in[3];
     }
     ++image->nextRow;
   }

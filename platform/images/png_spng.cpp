@@ -1,5 +1,5 @@
-// PNG images through libspng. Rows of a plain PNG are decoded as they are
-// asked for; an interlaced one is decoded whole first, within the limit.
+// PNG images through libspng, with their alpha. Rows of a plain PNG are
+// decoded as they are asked for; an interlaced one is decoded whole first, within the limit.
 #include <spng.h>
 
 #include <cstdlib>
@@ -19,7 +19,7 @@ struct PngImage {
   uint32_t height;
   uint32_t nextRow;
   bool bgr;
-  uint8_t* whole;  // interlaced images only: every row, 3 * width bytes each
+  uint8_t* whole;  // interlaced images only: every row, 4 * width bytes each
 };
 
 // The library asks for exact amounts: anything less is the end of the data.
@@ -36,8 +36,11 @@ int ReadStream(spng_ctx*, void* user, void* destination, size_t length) {
   return 0;
 }
 
+// Rows come with their alpha: 4 bytes a pixel.
+constexpr size_t kPixelBytes = 4;
+
 void SwapOuter(uint8_t* row, uint32_t width) {
-  for (uint32_t x = 0; x < width; ++x, row += 3) {
+  for (uint32_t x = 0; x < width; ++x, row += kPixelBytes) {
     const uint8_t red = row[0];
     row[0] = row[2];
     row[2] = red;
@@ -72,7 +75,7 @@ PictImageResult StartPng(PictImageStream* stream, int32_t bgr, PictImageInfo* in
     image->width = header.width;
     image->height = header.height;
     size_t bytes = 0;
-    int error = spng_decoded_image_size(image->context, SPNG_FMT_RGB8, &bytes);
+    int error = spng_decoded_image_size(image->context, SPNG_FMT_RGBA8, &bytes);
     if (error != 0) {
       result = Damaged(error);
     } else if (header.interlace_method != SPNG_INTERLACE_NONE) {
@@ -80,13 +83,14 @@ PictImageResult StartPng(PictImageStream* stream, int32_t bgr, PictImageInfo* in
         result = PictImageResult::kTooLarge;
       } else {
         image->whole = static_cast<uint8_t*>(std::malloc(bytes));
-        error = image->whole == nullptr
-                    ? SPNG_EMEM
-                    : spng_decode_image(image->context, image->whole, bytes, SPNG_FMT_RGB8, 0);
+        error = image->whole == nullptr ? SPNG_EMEM
+                                        : spng_decode_image(image->context, image->whole, bytes,
+                                                            SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
         if (error != 0) result = Damaged(error);
       }
     } else {
-      error = spng_decode_image(image->context, nullptr, 0, SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE);
+      error = spng_decode_image(image->context, nullptr, 0, SPNG_FMT_RGBA8,
+                                SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
       if (error != 0) result = Damaged(error);
     }
   }
@@ -96,13 +100,16 @@ PictImageResult StartPng(PictImageStream* stream, int32_t bgr, PictImageInfo* in
   }
   info->width = image->width;
   info->height = image->height;
+  // Every PNG is handed over with alpha (opaque where it has none): its
+  // transparency, from an alpha channel or a transparent colour, is drawn.
+  info->alpha = 1;
   *out = image;
   return PictImageResult::kOk;
 }
 
 PictImageResult PngRows(void* opaque, uint8_t* destination, uint32_t stride, uint32_t count) {
   auto* image = static_cast<PngImage*>(opaque);
-  const size_t rowLength = static_cast<size_t>(image->width) * 3;
+  const size_t rowLength = static_cast<size_t>(image->width) * kPixelBytes;
   for (uint32_t i = 0; i < count; ++i) {
     if (image->nextRow >= image->height) return PictImageResult::kDamaged;
     uint8_t* row = destination + static_cast<size_t>(i) * stride;

@@ -4,6 +4,7 @@
 // with an in-memory decoder that checks what the codec hands it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,11 +87,20 @@ TEST(QuickTimePictures, EveryImageMatchesItsReferenceInEveryMode) {
       {"interlaced-45x29.png", kPictCodecPng, {0, 0}},
       {"palette-45x29.png", kPictCodecPng, {0, 0}},
       {"rgba-45x29.png", kPictCodecPng, {0, 0}},
+      {"alpha-45x29.png", kPictCodecPng, {0, 0}},
   };
   for (const Case& c : cases) {
     const std::string file = c.file;
+    const std::string stem = file.substr(0, file.rfind('.'));
     RgbImage want;
-    ASSERT_TRUE(ReadPnm(QuickTimeData(file.substr(0, file.rfind('.')) + ".ref.ppm"), want));
+    ASSERT_TRUE(ReadPnm(QuickTimeData(stem + ".ref.ppm"), want));
+    // An image with alpha is drawn over the white frame.
+    RgbImage alpha;
+    if (ReadPnm(QuickTimeData(stem + ".alpha.pgm"), alpha)) {
+      RgbImage white = want;
+      std::fill(white.pixels.begin(), white.pixels.end(), 255);
+      want = DrawnOver(white, want, alpha);
+    }
     const std::vector<uint8_t> picture =
         BuildQuickTimePicture(ImageSpec(c.codec, c.file, 45, 29), 45, 29);
     for (DecodeOptions mode : kModes) {

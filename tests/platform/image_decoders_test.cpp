@@ -52,6 +52,8 @@ struct Decoded {
   PictImageResult start = PictImageResult::kOk;
   PictImageResult rows = PictImageResult::kOk;  // the first failing call's answer
   RgbImage image;
+  bool alpha = false;  // the rows came with alpha
+  RgbImage alphas;     // then their alpha as grey
 };
 
 // Decodes all of `bytes` in calls of 1, 2, 3, ... rows, red first (or blue
@@ -70,7 +72,9 @@ Decoded Decode(uint32_t codec, const std::vector<uint8_t>& bytes, uint32_t chunk
   }
   out.image.width = info.width;
   out.image.height = info.height;
-  const uint32_t stride = info.width * 3 + 5;  // rows need not touch
+  out.alpha = info.alpha != 0;
+  const uint32_t pixelBytes = out.alpha ? 4 : 3;
+  const uint32_t stride = info.width * pixelBytes + 5;  // rows need not touch
   std::vector<uint8_t> rows(static_cast<size_t>(stride) * info.height);
   uint32_t done = 0;
   for (uint32_t step = 1; done < info.height && out.rows == PictImageResult::kOk; ++step) {
@@ -82,10 +86,13 @@ Decoded Decode(uint32_t codec, const std::vector<uint8_t>& bytes, uint32_t chunk
   for (uint32_t y = 0; y < info.height; ++y) {
     const uint8_t* row = rows.data() + static_cast<size_t>(y) * stride;
     for (uint32_t x = 0; x < info.width; ++x) {
-      const uint8_t* p = row + 3 * x;
+      const uint8_t* p = row + pixelBytes * x;
       out.image.pixels.insert(out.image.pixels.end(), {bgr ? p[2] : p[0], p[1], bgr ? p[0] : p[2]});
+      if (out.alpha) out.alphas.pixels.insert(out.alphas.pixels.end(), {p[3], p[3], p[3]});
     }
   }
+  out.alphas.width = out.alpha ? info.width : 0;
+  out.alphas.height = out.alpha ? info.height : 0;
   return out;
 }
 
@@ -104,6 +111,7 @@ const Sample kSamples[] = {
     {"interlaced-45x29.png", kPictCodecPng, {0, 0}},
     {"palette-45x29.png", kPictCodecPng, {0, 0}},
     {"rgba-45x29.png", kPictCodecPng, {0, 0}},
+    {"alpha-45x29.png", kPictCodecPng, {0, 0}},
 };
 
 std::string ReferenceOf(const std::string& name) {
@@ -123,6 +131,18 @@ TEST(ImageDecoders, MatchTheReferenceInEveryChunkingAndOrder) {
         ASSERT_EQ(got.rows, PictImageResult::kOk) << sample.name;
         EXPECT_TRUE(CloseImage(got.image, want, sample.tolerance))
             << sample.name << " chunk " << chunk << (bgr ? " blue first" : " red first");
+        // PNG images come with their alpha (opaque where they have none),
+        // JPEG images without.
+        EXPECT_EQ(got.alpha, sample.codec == kPictCodecPng) << sample.name;
+        if (got.alpha) {
+          const std::string name = sample.name;
+          RgbImage alphas;
+          if (!ReadPnm(QuickTimeData(name.substr(0, name.rfind('.')) + ".alpha.pgm"), alphas)) {
+            alphas = got.alphas;
+            std::fill(alphas.pixels.begin(), alphas.pixels.end(), 255);
+          }
+          EXPECT_TRUE(SameImage(got.alphas, alphas)) << sample.name;
+        }
       }
     }
   }

@@ -260,6 +260,22 @@ std::vector<PlacedCase> PlacedCases() {
                      SolidMap(0, 0, 40, 60, 0, 0, 255));
     cases.push_back({"composed", picture, want, kJpegTolerance});
   }
+  {
+    // A PNG with alpha drawn over what lies below it: a blue map, and the
+    // white frame where the map does not reach.
+    RgbImage alpha;
+    EXPECT_TRUE(ReadPnm(QuickTimeData("alpha-45x29.alpha.pgm"), alpha));
+    RgbImage under = WhiteImage(50, 35);
+    RgbImage blue = WhiteImage(50, 20);
+    for (size_t i = 0; i < blue.pixels.size(); i += 3) blue.pixels[i] = blue.pixels[i + 1] = 0;
+    Paste(under, blue, 0, 0);
+    const RgbImage want = DrawnOver(under, Reference("alpha-45x29.png"), alpha, 3, 4);
+    QuickTimeSpec spec = ImageAt("alpha-45x29.png", 3, 4);
+    cases.push_back(
+        {"alpha",
+         WithMapFirst(BuildQuickTimePicture(spec, 50, 35), SolidMap(0, 0, 20, 50, 0, 0, 255)), want,
+         ImageTolerance{0, 0}});
+  }
   return cases;
 }
 

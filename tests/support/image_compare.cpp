@@ -60,3 +60,20 @@ ImageTolerance FixtureTolerance(const std::string& pictureName) {
   const bool jpeg = name.rfind("im-jpeg", 0) == 0 || name.rfind("qtjpeg", 0) == 0;
   return jpeg ? kJpegTolerance : ImageTolerance{0, 0.0};
 }
+
+RgbImage DrawnOver(const RgbImage& under, const RgbImage& colour, const RgbImage& alpha, uint32_t x,
+                   uint32_t y) {
+  RgbImage out = under;
+  for (uint32_t py = 0; py < colour.height; ++py) {
+    for (uint32_t px = 0; px < colour.width; ++px) {
+      if (x + px >= out.width || y + py >= out.height) continue;
+      const uint32_t a = alpha.pixels[(py * alpha.width + px) * 3];
+      for (uint32_t c = 0; c < 3; ++c) {
+        uint8_t& u = out.pixels[((y + py) * out.width + x + px) * 3 + c];
+        const uint32_t v = colour.pixels[(py * colour.width + px) * 3 + c];
+        u = static_cast<uint8_t>((v * a + u * (255 - a) + 127) / 255);
+      }
+    }
+  }
+  return out;
+}

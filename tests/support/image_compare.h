@@ -38,3 +38,10 @@ ImageTolerance FixtureTolerance(const std::string& pictureName);
 // first pixel out of bounds or the mean.
 ::testing::AssertionResult CloseImage(const RgbImage& have, const RgbImage& want,
                                       ImageTolerance tolerance);
+
+// `under` with `colour` drawn over it at (x, y) by `alpha` (a grey image of
+// colour's size, its red read as alpha: 255 opaque), each component
+// (c a + u (255 - a)) / 255 rounded to nearest, as a straight alpha image
+// is composited; the parts outside `under` are dropped.
+RgbImage DrawnOver(const RgbImage& under, const RgbImage& colour, const RgbImage& alpha,
+                   uint32_t x = 0, uint32_t y = 0);
