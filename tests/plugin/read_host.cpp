@@ -121,6 +121,7 @@ HostImage ReadThroughHandle(const ReadEntries& entries, const std::string& path,
     return image;
   }
   image.headerResult = entries.readHeader(file, &image.header, 1);
+  image.report = HostReadReport();
   if (image.headerResult != 1) {
     HostCloseFile(file);
     return image;
@@ -140,6 +141,7 @@ HostImage ReadThroughHandle(const ReadEntries& entries, const std::string& path,
   const int32_t argument = request.dibArgument != 0 ? request.dibArgument : request.bitsOffset;
   image.readResult =
       dib ? entries.readDIBImg(file, &transfer, argument) : entries.readImg(file, &transfer);
+  image.report = HostReadReport();
   HostCloseFile(file);
   image.storage = CloseHostStorage(storage);
   return image;

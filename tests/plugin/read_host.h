@@ -73,6 +73,10 @@ struct HostImage {
   int32_t bitsOffset = 0;
   int32_t headerResult = 0;
   int32_t readResult = 0;
+  // The plug-in's report of the last entry called, taken right after it:
+  // on Windows the host's own calls after it (closing the storage) may
+  // overwrite the thread's last error that carries it.
+  uint32_t report = 0;
 };
 
 struct ReadRequest {

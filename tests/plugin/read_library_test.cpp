@@ -169,13 +169,8 @@ TEST_F(LoadedLibrary, CanvasPictureWithDamagedRowsFailsTheReadInEveryStorage) {
     const HostImage image = ReadThroughHandle(entries, picture.path, request);
     ASSERT_EQ(image.headerResult, 1);
     EXPECT_EQ(image.readResult, 0);
-#if !defined(_WIN32)
-    // The stand-in keeps the report until the next reading entry; the
-    // system keeps it as the thread's last error, which the test host's
-    // own calls after the read have replaced.
-    const uint32_t report = HostReadReport();
-    EXPECT_EQ(ReportReason(report), PictReason::kDamagedRows) << to_string(ReportReason(report));
-#endif
+    EXPECT_EQ(ReportReason(image.report), PictReason::kDamagedRows)
+        << to_string(ReportReason(image.report));
     EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore) << "buffers left held";
   }
 }

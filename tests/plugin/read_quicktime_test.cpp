@@ -285,7 +285,7 @@ TEST(QuickTimeRead, PlacedImagesAreDrawnOnTheCanvas) {
     TempFile file("qt-placed.pct");
     WriteFileBytes(file.path, c.picture);
     const HostImage read = ReadThroughHandle(LinkedReadEntries(), file.path);
-    ASSERT_EQ(read.headerResult, 1) << to_string(ReportReason(HostReadReport()));
+    ASSERT_EQ(read.headerResult, 1) << to_string(ReportReason(read.report));
     EXPECT_EQ(read.readResult, 1);
     EXPECT_EQ(read.header.bitsPerPixel, 24);
     EXPECT_EQ(read.header.xResolution, c.xRes);
@@ -328,7 +328,7 @@ TEST(QuickTimeRead, ImagesThatCannotBePlacedAreRefused) {
     WriteFileBytes(file.path, BuildQuickTimePicture(r.spec, 60, 40));
     const HostImage read = ReadThroughHandle(LinkedReadEntries(), file.path);
     EXPECT_EQ(read.headerResult, 0);
-    EXPECT_EQ(ReportReason(HostReadReport()), r.reason);
+    EXPECT_EQ(ReportReason(read.report), r.reason);
     EXPECT_EQ(HostReadDetail(), r.reason == PictReason::kQuickTimeCodec ? rle.codec : 0u);
     EXPECT_TRUE(SessionHoldsNoBuffer());
   }
@@ -339,9 +339,9 @@ TEST(QuickTimeRead, ImagesThatCannotBePlacedAreRefused) {
                                            SolidMap(0, 0, 40, 60, 0, 0, 255)));
     const HostImage read = ReadThroughHandle(LinkedReadEntries(), file.path);
     EXPECT_EQ(read.headerResult, 0);
-    EXPECT_EQ(ReportReason(HostReadReport()), PictReason::kQuickTimeCodec);
+    EXPECT_EQ(ReportReason(read.report), PictReason::kQuickTimeCodec);
     EXPECT_EQ(HostReadDetail(), rle.codec);
-    EXPECT_EQ(ReportReasonText(HostReadReport(), HostReadDetail()),
+    EXPECT_EQ(ReportReasonText(read.report, HostReadDetail()),
               "QuickTime-compressed ('rle ') picture: not supported");
   }
 
