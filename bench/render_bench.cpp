@@ -49,11 +49,9 @@ void Rect(std::vector<uint8_t>& out, uint32_t top, uint32_t left, uint32_t botto
   Word(out, right);
 }
 
-// The host image's pixels as 12 DirectBitsRect tiles, rows packed plane by
-// plane (pack type 4), each tile with its own bounds.
-std::vector<uint8_t> TiledFile(const HostImage& image) {
-  const uint32_t w = image.width;
-  const uint32_t h = image.height;
+// The frame and the extended header at 72 dpi, up to the first opcode after
+// them.
+std::vector<uint8_t> PictureStart(uint32_t w, uint32_t h) {
   std::vector<uint8_t> out(512, 0);
   Word(out, 0);
   Rect(out, 0, 0, h, w);
@@ -67,6 +65,15 @@ std::vector<uint8_t> TiledFile(const HostImage& image) {
   Rect(out, 0, 0, h, w);
   Long(out, 0);
   Word(out, 0x001E);
+  return out;
+}
+
+// The host image's pixels as 12 DirectBitsRect tiles, rows packed plane by
+// plane (pack type 4), each tile with its own bounds.
+std::vector<uint8_t> TiledFile(const HostImage& image) {
+  const uint32_t w = image.width;
+  const uint32_t h = image.height;
+  std::vector<uint8_t> out = PictureStart(w, h);
   std::vector<uint8_t> planes;
   std::vector<uint8_t> packed;
   for (uint32_t ty = 0; ty < 3; ++ty) {
@@ -118,25 +125,6 @@ std::vector<uint8_t> TiledFile(const HostImage& image) {
   }
   if ((out.size() & 1u) != 0) out.push_back(0);
   Word(out, 0x00FF);
-  return out;
-}
-
-// The frame and the extended header at 72 dpi, up to the first opcode after
-// them.
-std::vector<uint8_t> PictureStart(uint32_t w, uint32_t h) {
-  std::vector<uint8_t> out(512, 0);
-  Word(out, 0);
-  Rect(out, 0, 0, h, w);
-  Word(out, 0x0011);
-  Word(out, 0x02FF);
-  Word(out, 0x0C00);
-  Word(out, 0xFFFE);
-  Word(out, 0);
-  Long(out, 72u << 16);
-  Long(out, 72u << 16);
-  Rect(out, 0, 0, h, w);
-  Long(out, 0);
-  Word(out, 0x001E);
   return out;
 }
 
