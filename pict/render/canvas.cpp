@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pict/render/rgb_run.h"
+
 namespace {
 
 int64_t FloorDiv(int64_t a, int64_t b) {
@@ -308,8 +310,8 @@ void PaintBilevelRun(uint8_t* row, int32_t cx0, int32_t cx1, uint8_t bits, const
 }
 
 // An ink's effect on one pattern row of a direct canvas, as
-// p = (p & keep) ^ put per byte, for sixteen pixels (the row twice over) so
-// that a run may start at any column.
+// p = (p & keep) ^ put per byte, for 24 pixels (the row three times over,
+// kRgbRunRowBytes) as RgbRunPaint takes it.
 void RgbRowOf(const PictInk* ink, uint8_t bits, uint8_t* keep, uint8_t* put) {
   // The canvas's byte order: blue, green, red.
   const uint8_t fore[3] = {static_cast<uint8_t>(ink->fore), static_cast<uint8_t>(ink->fore >> 8),
@@ -342,18 +344,10 @@ void RgbRowOf(const PictInk* ink, uint8_t bits, uint8_t* keep, uint8_t* put) {
     std::memcpy(keep + 3 * k, bit ? keepSet : keepClear, 3);
     std::memcpy(put + 3 * k, bit ? putSet : putClear, 3);
   }
-  std::memcpy(keep + 24, keep, 24);
-  std::memcpy(put + 24, put, 24);
-}
-
-uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-void Store64(uint8_t* p, uint64_t v) {
-  std::memcpy(p, &v, 8);
+  for (size_t copy = kRgbRunPeriodBytes; copy < kRgbRunRowBytes; copy += kRgbRunPeriodBytes) {
+    std::memcpy(keep + copy, keep, kRgbRunPeriodBytes);
+    std::memcpy(put + copy, put, kRgbRunPeriodBytes);
+  }
 }
 
 // Whether an ink row keeps nothing of the old pixels (copy, or or and bic
@@ -363,73 +357,6 @@ bool StoresOnly(const uint8_t* keep) {
     if (keep[j] != 0) return false;
   }
   return true;
-}
-
-// Eight pixels are 24 bytes, three 64-bit words of the period held in
-// registers; a run starting at column c takes the period from byte 3 * (c
-// & 7) of the doubled row.
-template <typename Word>
-Word LoadWord(const uint8_t* p) {
-  Word v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <typename Word>
-void StoreWord(uint8_t* p, Word v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-// The last bytes of a run, fewer than eight: 4, 2 and 1 at a time.
-template <bool kStores>
-void PaintRgbTail(uint8_t* p, const uint8_t* k, const uint8_t* q, size_t bytes) {
-  size_t j = 0;
-  if (bytes & 4u) {
-    const uint32_t v = LoadWord<uint32_t>(q);
-    StoreWord<uint32_t>(p, kStores ? v : (LoadWord<uint32_t>(p) & LoadWord<uint32_t>(k)) ^ v);
-    j = 4;
-  }
-  if (bytes & 2u) {
-    const uint16_t v = LoadWord<uint16_t>(q + j);
-    StoreWord<uint16_t>(p + j,
-                        kStores ? v
-                                : static_cast<uint16_t>(
-                                      (LoadWord<uint16_t>(p + j) & LoadWord<uint16_t>(k + j)) ^ v));
-    j += 2;
-  }
-  if (bytes & 1u) p[j] = kStores ? q[j] : static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
-}
-
-// Eight pixels are 24 bytes, three 64-bit words of the period held in
-// registers; a run starting at column c takes the period from byte 3 * (c
-// & 7) of the doubled row. Inlined into its callers: runs are short (a
-// shape's row is a few dozen pixels) and many.
-inline __attribute__((always_inline)) void PaintRgbRun(uint8_t* row, int32_t cx0, int32_t cx1,
-                                                       const uint8_t* keep, const uint8_t* put,
-                                                       bool storesOnly) {
-  uint8_t* p = row + 3 * static_cast<size_t>(cx0);
-  const uint8_t* k = keep + 3 * (cx0 & 7);
-  const uint8_t* q = put + 3 * (cx0 & 7);
-  size_t bytes = 3 * static_cast<size_t>(cx1 - cx0);
-  const uint64_t q0 = Load64(q), q1 = Load64(q + 8), q2 = Load64(q + 16);
-  if (storesOnly) {
-    for (; bytes >= 24; bytes -= 24, p += 24) {
-      Store64(p, q0), Store64(p + 8, q1), Store64(p + 16, q2);
-    }
-    if (bytes >= 8) Store64(p, q0), p += 8, q += 8, bytes -= 8;
-    if (bytes >= 8) Store64(p, q1), p += 8, q += 8, bytes -= 8;
-    PaintRgbTail<true>(p, k, q, bytes);
-    return;
-  }
-  const uint64_t k0 = Load64(k), k1 = Load64(k + 8), k2 = Load64(k + 16);
-  for (; bytes >= 24; bytes -= 24, p += 24) {
-    Store64(p, (Load64(p) & k0) ^ q0);
-    Store64(p + 8, (Load64(p + 8) & k1) ^ q1);
-    Store64(p + 16, (Load64(p + 16) & k2) ^ q2);
-  }
-  if (bytes >= 8) Store64(p, (Load64(p) & k0) ^ q0), p += 8, k += 8, q += 8, bytes -= 8;
-  if (bytes >= 8) Store64(p, (Load64(p) & k1) ^ q1), p += 8, k += 8, q += 8, bytes -= 8;
-  PaintRgbTail<false>(p, k, q, bytes);
 }
 
 }  // namespace
@@ -448,10 +375,10 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
     // pattern column cx & 7.
     const uint8_t bits = ink->solid == 1 ? 0xFF : ink->solid == 2 ? 0x00 : ink->pattern[patternRow];
     if (canvas->format == kPictCanvasRgb) {
-      uint8_t keep[48];
-      uint8_t put[48];
+      uint8_t keep[kRgbRunRowBytes];
+      uint8_t put[kRgbRunRowBytes];
       RgbRowOf(ink, bits, keep, put);
-      PaintRgbRun(RowAt(canvas, cy), cx0, cx1, keep, put, StoresOnly(keep));
+      RgbRunPaint(RowAt(canvas, cy), cx0, cx1, keep, put, StoresOnly(keep));
     } else {
       PaintBilevelRun(RowAt(canvas, cy), cx0, cx1, bits, ink);
     }
@@ -461,8 +388,8 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
     // More columns than points: the columns of one point share its pattern
     // bit, so each point's columns are one run.
     const uint8_t bits = ink->solid == 1 ? 0xFF : ink->solid == 2 ? 0x00 : ink->pattern[patternRow];
-    uint8_t keep[2][48];
-    uint8_t put[2][48];
+    uint8_t keep[2][kRgbRunRowBytes];
+    uint8_t put[2][kRgbRunRowBytes];
     if (canvas->format == kPictCanvasRgb) {
       RgbRowOf(ink, 0x00, keep[0], put[0]);
       RgbRowOf(ink, 0xFF, keep[1], put[1]);
@@ -476,7 +403,7 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
       const auto column = static_cast<uint32_t>(px - canvas->frame.left) & 7u;
       const int bit = (bits >> (7u - column)) & 1;
       if (canvas->format == kPictCanvasRgb) {
-        PaintRgbRun(row, cx, end, keep[bit], put[bit], StoresOnly(keep[bit]));
+        RgbRunPaint(row, cx, end, keep[bit], put[bit], StoresOnly(keep[bit]));
       } else {
         PaintBilevelRun(row, cx, end, bit ? 0xFF : 0x00, ink);
       }
@@ -511,6 +438,15 @@ void PictRgbInkRowsFrom(const PictInk* ink, PictRgbInkRows* rows) {
   rows->storesOnly = 0;
 }
 
+void PictRgbInkRowsBuild(PictRgbInkRows* rows, uint32_t r) {
+  const PictInk& ink = rows->ink;
+  const uint8_t bits = ink.solid == 1 ? 0xFF : ink.solid == 2 ? 0x00 : ink.pattern[r];
+  RgbRowOf(&ink, bits, rows->keep[r], rows->put[r]);
+  rows->built = static_cast<uint8_t>(rows->built | (1u << r));
+  if (StoresOnly(rows->keep[r]))
+    rows->storesOnly = static_cast<uint8_t>(rows->storesOnly | (1u << r));
+}
+
 void PictPaintRgbRun(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1,
                      PictRgbInkRows* rows) {
   // At one row a point the pattern row is the canvas row's.
@@ -518,23 +454,7 @@ void PictPaintRgbRun(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1,
                       ? static_cast<uint32_t>(cy)
                       : static_cast<uint32_t>(PictPictureY(canvas, cy) - canvas->frame.top)) &
                  7u;
-  if ((rows->built & (1u << r)) == 0) {
-    const PictInk& ink = rows->ink;
-    const uint8_t bits = ink.solid == 1 ? 0xFF : ink.solid == 2 ? 0x00 : ink.pattern[r];
-    RgbRowOf(&ink, bits, rows->keep[r], rows->put[r]);
-    rows->built = static_cast<uint8_t>(rows->built | (1u << r));
-    if (StoresOnly(rows->keep[r]))
-      rows->storesOnly = static_cast<uint8_t>(rows->storesOnly | (1u << r));
-  }
-  uint8_t* row = RowAt(canvas, cy);
-  if (cy + 1 < canvas->height) {
-    // Shapes go down row by row over much the same columns: ask for the
-    // next row's bytes while this one is painted.
-    const uint8_t* next = PictCanvasRowAddress(canvas, cy + 1) + 3 * static_cast<size_t>(cx0);
-    __builtin_prefetch(next, 1);
-    __builtin_prefetch(next + 64, 1);
-  }
-  PaintRgbRun(row, cx0, cx1, rows->keep[r], rows->put[r], (rows->storesOnly >> r) & 1u);
+  PictRgbInkRowsPaint(RowAt(canvas, cy), r, cx0, cx1, rows);
 }
 
 void PictPaintSpans(PictCanvas* canvas, int32_t cy, const int32_t* spans, uint32_t count,

@@ -3,6 +3,7 @@
 
 #include "pict/common/opcode_walk.h"
 #include "pict/render/region.h"
+#include "pict/render/rgb_run.h"
 
 // The canvas: a picture's frame drawn in memory its caller owns. The codec
 // never allocates it; the caller asks PictCanvasBytes how much it needs,
@@ -209,10 +210,20 @@ struct PictRgbInkRows {
   PictInk ink;
   uint8_t built;       // bit r: row r is made
   uint8_t storesOnly;  // bit r: row r keeps nothing of the old pixels
-  uint8_t keep[8][48];
-  uint8_t put[8][48];
+  uint8_t keep[8][kRgbRunRowBytes];
+  uint8_t put[8][kRgbRunRowBytes];
 };
 void PictRgbInkRowsFrom(const PictInk* ink, PictRgbInkRows* rows);
+// Makes pattern row r of `rows` (0 .. 7).
+void PictRgbInkRowsBuild(PictRgbInkRows* rows, uint32_t r);
+
+// Paints [cx0, cx1) of a direct canvas row at `row` with pattern row r:
+// inline for the drawing stages' runs.
+inline void PictRgbInkRowsPaint(uint8_t* row, uint32_t r, int32_t cx0, int32_t cx1,
+                                PictRgbInkRows* rows) {
+  if ((rows->built & (1u << r)) == 0) PictRgbInkRowsBuild(rows, r);
+  RgbRunPaint(row, cx0, cx1, rows->keep[r], rows->put[r], ((rows->storesOnly >> r) & 1u) != 0);
+}
 // PictPaintSpan on a direct canvas of one column per point (xNum == xDen),
 // with [cx0, cx1) already inside the canvas.
 void PictPaintRgbRun(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1,

@@ -83,6 +83,10 @@ struct Painter {
   const PixPatTile* tile;   // set: paint the tile instead of the ink
   bool unit;                // one canvas pixel per point
   PictRgbInkRows* rgbRows;  // unit and a direct canvas: these paint the ink
+  // Canvas row cy starts at rowZero + cy * rowStep (the rows may lie
+  // bottom up).
+  uint8_t* rowZero;
+  ptrdiff_t rowStep;
 };
 
 void PaintCanvasSpan(Painter& p, int32_t cy, int32_t x0, int32_t x1) {
@@ -116,13 +120,6 @@ void PaintSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
     const int64_t cx0 = std::max<int64_t>(0, int64_t{px0} - c->frame.left);
     const int64_t cx1 = std::min<int64_t>(c->width, int64_t{px1} - c->frame.left);
     if (cy < 0 || cy >= c->height || cx0 >= cx1) return;
-    if (p.clip == nullptr && p.rgbRows != nullptr && p.tile == nullptr) {
-      // The common case, a direct canvas and no clip region: straight to
-      // the run painter.
-      PictPaintRgbRun(c, static_cast<int32_t>(cy), static_cast<int32_t>(cx0),
-                      static_cast<int32_t>(cx1), p.rgbRows);
-      return;
-    }
     PaintClipped(p, static_cast<int32_t>(cy), static_cast<int32_t>(cx0), static_cast<int32_t>(cx1));
     return;
   }
@@ -133,6 +130,35 @@ void PaintSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
   for (int32_t cy = PictCanvasRow(c, py); cy < cyEnd; ++cy) {
     PaintClipped(p, cy, static_cast<int32_t>(cx0), static_cast<int32_t>(cx1));
   }
+}
+
+// The common case, a direct canvas of one pixel a point with no clip
+// region and a plain ink: each span goes straight to the run painter, with
+// the canvas row found by one multiply-add and the pattern row from the
+// canvas row.
+void PaintRgbUnitSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
+  Painter& p = *static_cast<Painter*>(context);
+  const PictCanvas* c = p.canvas;
+  const int64_t cy = int64_t{py} - c->frame.top;
+  const int64_t cx0 = std::max<int64_t>(0, int64_t{px0} - c->frame.left);
+  const int64_t cx1 = std::min<int64_t>(c->width, int64_t{px1} - c->frame.left);
+  if (cy < 0 || cy >= c->height || cx0 >= cx1) return;
+  uint8_t* row = p.rowZero + cy * p.rowStep;
+  PictRgbInkRowsPaint(row, static_cast<uint32_t>(cy) & 7u, static_cast<int32_t>(cx0),
+                      static_cast<int32_t>(cx1), p.rgbRows);
+}
+
+// The sink for a painter: the direct path when it applies, else the
+// general one.
+SpanSink SinkFor(Painter& p) {
+  if (p.unit && p.clip == nullptr && p.rgbRows != nullptr && p.tile == nullptr) {
+    const PictCanvas* c = p.canvas;
+    const auto stride = static_cast<ptrdiff_t>(c->stride);
+    p.rowZero = c->bottomUp ? c->pixels + (c->height - 1) * stride : c->pixels;
+    p.rowStep = c->bottomUp ? -stride : stride;
+    return SpanSink{&p, PaintRgbUnitSpan};
+  }
+  return SpanSink{&p, PaintSpan};
 }
 
 struct Player {
@@ -447,7 +473,7 @@ PictReason PlayShape(Player& pl, PictWalk* walk, const PictOpcode& op) {
   PictReason r = PictWalkSkip(walk, op);
   if (r != PictReason::kNone) return r;
   Painter painter = PainterFor(pl, static_cast<Verb>(verb));
-  return DrawShape(pl, family, static_cast<Verb>(verb), SpanSink{&painter, PaintSpan});
+  return DrawShape(pl, family, static_cast<Verb>(verb), SinkFor(painter));
 }
 
 PictReason PlayLine(Player& pl, const uint8_t* p, uint16_t opcode) {
@@ -473,7 +499,7 @@ PictReason PlayLine(Player& pl, const uint8_t* p, uint16_t opcode) {
       break;
   }
   Painter painter = PainterFor(pl, kFrame);
-  ShapeLine(h1, v1, h2, v2, s.penWidth, s.penHeight, pl.bounds, SpanSink{&painter, PaintSpan});
+  ShapeLine(h1, v1, h2, v2, s.penWidth, s.penHeight, pl.bounds, SinkFor(painter));
   s.penH = h2;
   s.penV = v2;
   return PictReason::kNone;
@@ -519,7 +545,7 @@ PictReason PlayText(Player& pl, const uint8_t* p, const PictOpcode& op) {
   painter.clip = pl.hasClipCursor ? &pl.clipCursor : nullptr;
   painter.clipSpans = s.clipSpans;
   SetPaint(pl, &painter, kPatternBlack.rows, s.fore, s.back, s.textMode, nullptr);
-  switch (TextDrawInk(*pl.target->glyphs, run, pl.bounds, SpanSink{&painter, PaintSpan}, nullptr)) {
+  switch (TextDrawInk(*pl.target->glyphs, run, pl.bounds, SinkFor(painter), nullptr)) {
     case TextStatus::kDrawn:
       return PictReason::kNone;
     case TextStatus::kTooLarge:
