@@ -49,33 +49,30 @@ inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0
     return;
   }
   const uint64_t q0 = RgbRunLoad64(q), q1 = RgbRunLoad64(q + 8), q2 = RgbRunLoad64(q + 16);
-  // The whole periods, then the whole words of the last period.
-  const size_t whole = bytes / kRgbRunPeriodBytes * kRgbRunPeriodBytes;
-  const size_t rest = bytes - whole;     // 0 .. 23
-  const size_t words = rest / 8;         // 0 .. 2
-  const size_t tail = rest - 8 * words;  // 0 .. 7
   // The word that ends the run, and where its bytes lie in the period
   // (phase + at + 8 <= 52: inside the three periods held).
   const size_t end = bytes - 8;
   const size_t at = end % kRgbRunPeriodBytes;
+  size_t j = 0;
   if (storesOnly) {
-    for (size_t j = 0; j < whole; j += kRgbRunPeriodBytes) {
+    for (; j + kRgbRunPeriodBytes <= bytes; j += kRgbRunPeriodBytes) {
       RgbRunStore64(p + j, q0), RgbRunStore64(p + j + 8, q1), RgbRunStore64(p + j + 16, q2);
     }
-    if (words > 0) RgbRunStore64(p + whole, q0);
-    if (words > 1) RgbRunStore64(p + whole + 8, q1);
+    if (j + 8 <= bytes) RgbRunStore64(p + j, q0), j += 8;
+    if (j + 8 <= bytes) RgbRunStore64(p + j, q1);
     RgbRunStore64(p + end, RgbRunLoad64(q + at));
     return;
   }
   const uint64_t k0 = RgbRunLoad64(k), k1 = RgbRunLoad64(k + 8), k2 = RgbRunLoad64(k + 16);
-  for (size_t j = 0; j < whole; j += kRgbRunPeriodBytes) {
+  for (; j + kRgbRunPeriodBytes <= bytes; j += kRgbRunPeriodBytes) {
     uint8_t* w = p + j;
     RgbRunStore64(w, (RgbRunLoad64(w) & k0) ^ q0);
     RgbRunStore64(w + 8, (RgbRunLoad64(w + 8) & k1) ^ q1);
     RgbRunStore64(w + 16, (RgbRunLoad64(w + 16) & k2) ^ q2);
   }
-  if (words > 0) RgbRunStore64(p + whole, (RgbRunLoad64(p + whole) & k0) ^ q0);
-  if (words > 1) RgbRunStore64(p + whole + 8, (RgbRunLoad64(p + whole + 8) & k1) ^ q1);
+  if (j + 8 <= bytes) RgbRunStore64(p + j, (RgbRunLoad64(p + j) & k0) ^ q0), j += 8;
+  if (j + 8 <= bytes) RgbRunStore64(p + j, (RgbRunLoad64(p + j) & k1) ^ q1), j += 8;
+  const size_t tail = bytes - j;  // 0 .. 7
   if (tail == 0) return;
   // The low bytes of the last word (lower addresses) are painted already:
   // kept whole, nothing put.
