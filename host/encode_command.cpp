@@ -11,6 +11,7 @@
 #include "host/output_file.h"
 #include "host/picture_input.h"
 #include "host/progress_display.h"
+#include "host/save_sink.h"
 #include "platform/host_platform.h"
 
 #if !defined(_WIN32)
@@ -327,6 +328,41 @@ bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& in
   return headed;
 }
 
+// The file the plug-in saves into: natively the temporary's own descriptor
+// behind a sink (the platform's files are descriptors there), in the
+// Windows build a platform file opened on the temporary.
+bool OpenSaveFile(const Conversion& c, PendingOutput& output, SaveSink& sink, PlatFile& file,
+                  std::string& why) {
+  if (!BeginOutput(c.output, output, why)) return false;
+#if defined(_WIN32)
+  (void)sink;
+  if (!CloseOutputFile(output, why)) return false;
+  file = HostOpenFileForWriting(output.temporary.c_str());
+  if (file == kPlatNoFile) why = "cannot open the temporary file";
+  return file != kPlatNoFile;
+#else
+  if (!BeginSaveSink(sink, output.fd)) {
+    why = "cannot open the temporary file";
+    return false;
+  }
+  file = sink.forPlugin;
+  return true;
+#endif
+}
+
+// False when the file cannot be closed; `why` is set when a write into the
+// file failed behind the plug-in's back.
+bool CloseSaveFile(SaveSink& sink, PlatFile file, std::string& why) {
+  why.clear();
+#if defined(_WIN32)
+  (void)sink;
+  return HostCloseFile(file);
+#else
+  (void)file;
+  return EndSaveSink(sink, why);
+#endif
+}
+
 Outcome Encode(const PluginLibrary& plugin, const Conversion& c, PictureInput& input,
                PendingOutput& output, Failure& failure) {
   if (!OpenPictureInput(c.input, input)) {
@@ -356,18 +392,19 @@ Outcome Encode(const PluginLibrary& plugin, const Conversion& c, PictureInput& i
   Outcome outcome = Outcome::kFailed;
   std::string why;
   PlatFile file = kPlatNoFile;
-  if (!BeginOutput(c.output, output, why) || !CloseOutputFile(output, why)) {
+  SaveSink sink;
+  if (!OpenSaveFile(c, output, sink, file, why)) {
     failure = Failure{c.output, "cannot write: " + why};
-  } else if ((file = HostOpenFileForWriting(output.temporary.c_str())) == kPlatNoFile) {
-    failure = Failure{c.output, "cannot write: cannot open the temporary file"};
   } else {
     bool saved = false;
     int saveErrno = 0;
     const bool headed = SaveRows(plugin, c, input, file, header, saved, saveErrno, failure);
-    const bool closed = HostCloseFile(file);
+    const bool closed = CloseSaveFile(sink, file, why);
     if (failure.file.empty()) failure.file = c.inputName;
     if (Interrupted()) {
       outcome = Outcome::kInterrupted;
+    } else if (headed && !why.empty()) {
+      failure = Failure{c.output, "cannot write: " + why};
     } else if (headed && (!saved || !closed)) {
       failure = Failure{c.output, "cannot write: " + SaveFailureReason(saveErrno)};
     } else if (headed) {

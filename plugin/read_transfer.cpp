@@ -134,7 +134,8 @@ int32_t ReadImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
   }
   s.readHandle = file;
   s.readsSimpleFile = false;
-  HostTransfer host{transfer, nullptr, {bitsOffset, s.hostStride, s.imageHeight}, 0, &s.progress};
+  HostTransfer host{transfer, nullptr,     {bitsOffset, s.hostStride, s.imageHeight},
+                    0,        &s.progress, FileBlock{}};
   if (!RowOffsetsFit(host.places)) return ReleaseAndFail();
   host.base = static_cast<uint8_t*>(ReachHostStorage(*transfer, s.lockedHostHandle));
   if (host.base == nullptr) return ReleaseAndFail();

@@ -26,13 +26,24 @@ int32_t SaveImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
   if (transfer == nullptr || s.ioHandle == nullptr || s.stateHandle == nullptr || !s.encoderReady) {
     return 0;
   }
-  HostTransfer host{transfer, nullptr, {bitsOffset, s.hostStride, s.imageHeight}, 0, &s.progress};
+  HostTransfer host{transfer, nullptr,     {bitsOffset, s.hostStride, s.imageHeight},
+                    0,        &s.progress, FileBlock{}};
   if (!RowOffsetsFit(host.places)) return 0;
   // Rows from a mapping or a file need no address.
   host.base = static_cast<uint8_t*>(ReachHostStorage(*transfer, s.lockedHostHandle));
   if (host.base == nullptr &&
       (transfer->bufferKind == kBufferIsHandle || transfer->storageKind == kStorageMemory)) {
     return 0;
+  }
+
+  // Rows from a file come in large reads where the memory can be had, else
+  // each on its own.
+  PlatMemory blockHandle = nullptr;
+  if (transfer->storageKind != kStorageMemory && transfer->storageKind != kStorageMapping &&
+      AllocateLocked(blockHandle, kFileBlockBytes, host.block.bytes)) {
+    host.block.capacity = kFileBlockBytes;
+  } else {
+    host.block.bytes = nullptr;
   }
 
   PlatRect chunk{};
@@ -58,6 +69,7 @@ int32_t SaveImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
   // Attempted whatever the loop's outcome; after a stop nothing reaches the
   // file, since the write procedure moves nothing while `cancelled` is set.
   if (PictEncodeEnd(&block) != PictStatus::kSuccess) result = 0;
+  ReleaseBuffer(blockHandle);
   ReleaseSessionBuffers();
   TransferProgressEnd(s.progress, s.imageHeight);
   return result;

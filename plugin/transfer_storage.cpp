@@ -34,6 +34,29 @@ bool MoveInFile(const TransferDesc& transfer, uint32_t offset, uint8_t* row, uin
   return moved == static_cast<int32_t>(length);
 }
 
+// A row fetched from a file through the block: where the row is not held,
+// the block is read afresh, ending at the row's end and reaching down over
+// the rows that come next (those below it in the file, down to the
+// bottom row). A read that falls short leaves the row out: it fails.
+bool FetchThroughBlock(HostTransfer& t, uint32_t offset, uint8_t* row, uint32_t length) {
+  FileBlock& b = t.block;
+  const bool held = offset >= b.start && length <= b.held && offset - b.start <= b.held - length;
+  if (!held) {
+    const uint32_t end = offset + length;
+    uint32_t start = end > b.capacity ? end - b.capacity : 0;
+    const auto lowest = static_cast<uint32_t>(t.places.bitsOffset);
+    if (start < lowest) start = lowest;
+    b.held = 0;
+    if (!PlatSeekFromStart(t.desc->storageHandle, static_cast<int32_t>(start))) return false;
+    const int32_t got = PlatReadHandle(t.desc->storageHandle, b.bytes, end - start);
+    if (got != static_cast<int32_t>(end - start)) return false;
+    b.start = start;
+    b.held = end - start;
+  }
+  std::memcpy(row, b.bytes + (offset - b.start), length);
+  return true;
+}
+
 RowsResult MoveNextRow(HostTransfer& t, uint8_t* row, uint32_t length, Direction direction) {
   if (!TransferProgressBeforeRow(*t.progress, t.rowsDone)) return RowsResult::kStop;
   const TransferDesc& transfer = *t.desc;
@@ -49,6 +72,9 @@ RowsResult MoveNextRow(HostTransfer& t, uint8_t* row, uint32_t length, Direction
       ProgressEnd(*t.progress);
       return RowsResult::kFailure;
     }
+  } else if (direction == Direction::kOutOfHost && t.block.bytes != nullptr &&
+             length <= t.block.capacity) {
+    if (!FetchThroughBlock(t, offset, row, length)) return RowsResult::kFailure;
   } else if (!MoveInFile(transfer, offset, row, length, direction)) {
     return RowsResult::kFailure;
   }

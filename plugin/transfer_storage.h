@@ -53,6 +53,19 @@ struct RowView {
 };
 bool MapRowView(const TransferDesc& transfer, uint32_t offset, uint32_t length, RowView& out);
 
+// Bytes of a file's rows read at once by a transfer out of a file: rows
+// come top row first, each below the one before in the file, and one read
+// and one seek for each would cost more than the copying itself.
+constexpr uint32_t kFileBlockBytes = 1024 * 1024;
+
+// A run of the storage file's bytes read ahead, [start, start + held).
+struct FileBlock {
+  uint8_t* bytes;  // null: every row read on its own
+  uint32_t capacity;
+  uint32_t start;
+  uint32_t held;
+};
+
 // The host's side of a running transfer: filled by its entry from the
 // session and the entry's arguments.
 struct HostTransfer {
@@ -61,6 +74,7 @@ struct HostTransfer {
   HostRowPlaces places;
   uint32_t rowsDone;  // picture rows moved so far, from the top
   TransferProgress* progress;
+  FileBlock block;  // rows fetched from a file; zero: none
 };
 
 // How a run of rows between the codec and the host's storage ended.

@@ -180,7 +180,7 @@ TEST(DeliverRows, RowsPastTheHeightAreDropped) {
   TransferDesc transfer{};
   transfer.buffer = storage;
   TransferProgress progress{};
-  HostTransfer host{&transfer, storage, {0, 4, 2}, 1, &progress};
+  HostTransfer host{&transfer, storage, {0, 4, 2}, 1, &progress, FileBlock{}};
   HostRowForm form{};
   form.width = 4;
   form.pixelBytes = 4;

@@ -220,6 +220,31 @@ TEST_F(Save, BitsOffsetCountsItsLow16Bits) {
   }
 }
 
+// Rows from a file come in reads of a megabyte, each ending at the row
+// asked for: rows of a larger picture, at a stride that splits rows across
+// the reads' starts, with or without a bits offset, make the same file as
+// the rows in memory; a file short of a row's last byte still fails.
+TEST_F(Save, RowsFromAFileAcrossManyReadsMakeTheSameFile) {
+  const HostPicture picture = MakeHostPicture(24, 1001, 1200, 11, Pixels::kNoise);
+  ASSERT_GT(picture.rows.size(), 3u * 1024 * 1024);
+  const SaveOutcome fromMemory = SaveThroughHandle(entries, picture, out.path);
+  ASSERT_EQ(fromMemory.saveResult, 1);
+  for (const int32_t bitsOffset : {0, 1078}) {
+    SCOPED_TRACE(bitsOffset);
+    SaveRequest request;
+    request.storage = Storage::kFile;
+    request.bitsOffset = bitsOffset;
+    request.dibEntry = true;
+    const SaveOutcome fromFile = SaveThroughHandle(entries, picture, out.path, request);
+    EXPECT_EQ(fromFile.saveResult, 1);
+    EXPECT_TRUE(fromFile.file == fromMemory.file);
+    // The last byte of a row (3003 of the stride's 3004) is missing.
+    request.cutStorage = 2;
+    EXPECT_EQ(SaveThroughHandle(entries, picture, out.path, request).saveResult, 0);
+    EXPECT_TRUE(SessionHoldsNothing());
+  }
+}
+
 // Rows the storage cannot give make the save fail, whatever was written.
 TEST_F(Save, StorageThatCannotGiveEveryRowFailsTheSave) {
   const HostPicture picture = MakeHostPicture(8, 30, 40, 8);
