@@ -16,6 +16,16 @@ bool SimpleFileOpen() {
   return pluginSession.simpleFile != PlatInvalidHandle();
 }
 
+// Rows the decoder gives in one call, as many as fill the I/O buffer's
+// 65535 bytes: the decoder moves what it has not used to the front of that
+// buffer after every call, and reads as much again, so a call for each row
+// would move most of the buffer once a row.
+constexpr uint32_t kPortionCallBytes = 0xFFFF;
+
+uint32_t PortionRowsPerCall(uint32_t rowBytes) {
+  return rowBytes == 0 || rowBytes >= kPortionCallBytes ? 1 : kPortionCallBytes / rowBytes;
+}
+
 // The decoder set-up of the first portion after kelGetImageInfo. A set-up
 // that fails holds no row buffer, so later portions fail too until the
 // information is read again.
@@ -35,9 +45,10 @@ bool BeginPortions() {
     return false;
   }
   const uint32_t oneRow = block.rowBufferSize;  // as the header read left it
-  if (AllocateRowBuffer(oneRow, block.ioBufferSize)) {
+  const uint32_t rows = PortionRowsPerCall(oneRow);
+  if (AllocateRowBuffer(rows * oneRow, 0)) {
     block.readProc = &FileReadProc;
-    block.rowBufferSize = oneRow;
+    block.rowBufferSize = rows * oneRow;
     block.rowCount = 1;
     block.flags = PictFlagPixelsBGR;
     if (PictDecodeBegin(&block) == PictStatus::kSuccess) return true;
@@ -80,14 +91,29 @@ int32_t ReadPortion(void* destination, int32_t rows) {
     }
     return 1;
   }
+  PictCodecBlock& block = s.decoderBlock;
+  const uint32_t oneRow = block.rowBytes;
+  const uint32_t rowsHeld = oneRow == 0 ? 0 : block.rowBufferSize / oneRow;
+  if (rowsHeld == 0) return 0;
+  // The staging row lies past all the rows the buffer holds.
   const HostRowForm form = ReadRowForm(s);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (PictDecodeRows(&s.decoderBlock) != PictStatus::kSuccess || s.decoderBlock.rowCount == 0) {
-      s.readReport = DecoderReport(s.decoderBlock, PictReason::kDamagedRows);
+  uint32_t stored = 0;
+  while (stored < count) {
+    // Never more rows than the portion still needs: the next portion
+    // starts at the row after its last.
+    const uint32_t wanted = count - stored < rowsHeld ? count - stored : rowsHeld;
+    block.rowBufferSize = wanted * oneRow;
+    const PictStatus decoded = PictDecodeRows(&block);
+    block.rowBufferSize = rowsHeld * oneRow;
+    if (decoded != PictStatus::kSuccess || block.rowCount == 0 || block.rowCount > wanted) {
+      s.readReport = DecoderReport(block, PictReason::kDamagedRows);
       return 0;
     }
-    StorePortionRow(static_cast<uint8_t*>(destination), form, s.decoderBlock.rowBuffer,
-                    count - 1 - i);
+    for (uint32_t j = 0; j < block.rowCount; ++j) {
+      StorePortionRow(static_cast<uint8_t*>(destination), form,
+                      block.rowBuffer + static_cast<size_t>(j) * oneRow, count - 1 - stored);
+      ++stored;
+    }
   }
   return 1;
 }

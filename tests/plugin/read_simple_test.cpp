@@ -50,6 +50,33 @@ TEST_F(SimpleReader, PortionsOfFourOverTenRows) {
   }
 }
 
+// The decoder gives as many rows a call as fill 64 KiB (four of these
+// 15 000-byte rows, at a stride of 15 000): portions of seven take four
+// and three, the next portion goes on where the last stopped, and every
+// row lands where a read of one row a portion puts it.
+TEST_F(SimpleReader, PortionsAcrossTheDecodersCallsKeepEveryRowInPlace) {
+  TempPicture picture("wide.pct", Direct(5000, 23));
+  const uint32_t stride = 15000;
+  Describe(picture);
+  std::vector<std::vector<uint8_t>> want;
+  std::vector<uint8_t> one(stride);
+  for (uint32_t row = 0; row < 23; ++row) {
+    ASSERT_EQ(kelGetImagePortailData(one.data(), 1), 1);
+    want.push_back(one);
+  }
+  Describe(picture);
+  for (uint32_t first = 0; first < 23; first += 7) {
+    SCOPED_TRACE(first);
+    const uint32_t count = first + 7 <= 23 ? 7 : 23 - first;
+    std::vector<uint8_t> block(size_t{count} * stride, 0xEE);
+    ASSERT_EQ(kelGetImagePortailData(block.data(), static_cast<int32_t>(count)), 1);
+    for (uint32_t slot = 0; slot < count; ++slot) {
+      EXPECT_TRUE(Slot(block, slot, stride) == want[first + count - 1 - slot]) << "slot " << slot;
+    }
+  }
+  EXPECT_EQ(kelGetImagePortailData(one.data(), 1), 0) << "no row past the last";
+}
+
 TEST_F(SimpleReader, ACountOfZeroSetsUpAndStoresNothing) {
   TempPicture picture("zero.pct", Indexed(8, 3, 8));
   Describe(picture);
