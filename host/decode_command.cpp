@@ -399,7 +399,13 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
   uint32_t xDpi = 0;
   uint32_t yDpi = 0;
   RasterLayout layout;
-  if (!ReadResolution(e, c, xDpi, yDpi, failure) ||
+  // Netpbm files keep no resolution: for them the header read would walk
+  // the whole picture for nothing.
+  const ImageFormat f = c.outputFormat;
+  const bool keepsResolution = f != ImageFormat::kPnm && f != ImageFormat::kPbm &&
+                               f != ImageFormat::kPgm && f != ImageFormat::kPpm &&
+                               f != ImageFormat::kPam;
+  if ((keepsResolution && !ReadResolution(e, c, xDpi, yDpi, failure)) ||
       !OpenByName(e, c, xDpi, yDpi, layout, failure)) {
     return Outcome::kFailed;
   }
