@@ -14,7 +14,9 @@
 #   bash bench/compare.sh --only decode    # or encode
 #   bash bench/compare.sh --quick          # 64 x 64, two runs: does it work?
 #
-# PCTCONV=path/to/pctconv picks another build of the converter.
+# PCTCONV=path/to/pctconv picks another build of the converter;
+# PCTCONV_BEFORE=path/to/other/pctconv adds that build to the floor's runs,
+# timed side by side with the first, and its ratios to the floor table.
 #
 # Installs hyperfine, imagemagick, graphicsmagick and time when missing, and
 # builds pctconv (native preset) when it is not built yet. Every input and
@@ -33,7 +35,7 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift 2 ;;
     --only) directions="$2"; shift 2 ;;
     --quick) sizes="64x64"; runs=2; warmup=0; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -56,6 +58,7 @@ fi
 IM=/usr/bin/convert
 GM=$(command -v gm)
 PCTCONV="${PCTCONV:-$PWD/build/native/bin/pctconv}"
+BEFORE="${PCTCONV_BEFORE:-}"
 if [ ! -x "$PCTCONV" ]; then
   echo "Building pctconv (native preset)"
   cmake --preset native >/dev/null
@@ -124,11 +127,15 @@ floor_and_png() {
       for scenario in new existing; do
         if [ "$scenario" = new ]; then prepare="rm -f '$out'"; else prepare="cp '$in' '$out'"; fi
         csv="$work/floor-$size-$depth-$direction-$scenario.csv"
+        before=()
+        if [ -n "$BEFORE" ]; then
+          before=(-n before "$BEFORE $direction --no-progress $in $out")
+        fi
         hyperfine -N --style basic --warmup "$warmup" --runs "$runs" --export-csv "$csv" \
-          --prepare "$prepare" \
+          --prepare "$prepare" "${before[@]}" \
           -n pctconv "$PCTCONV $direction --no-progress $in $out" -n cp "cp $in $out" >/dev/null
         echo "$size $depth $direction $scenario $(median_ms "$csv" pctconv) $(median_ms "$csv" cp)" \
-          >>"$floor"
+          "$([ -n "$BEFORE" ] && median_ms "$csv" before)" >>"$floor"
       done
     done
   done
@@ -258,15 +265,22 @@ echo "The floor: pctconv against cp of its input, medians of $runs runs in one h
 echo "($(findmnt -n -o FSTYPE -T "$work") file system; targets: decode 24-bit 1.1, 8-bit 1.7;"
 echo "encode 24-bit 1.3, 8-bit 2.2)."
 echo
-awk '
+awk -v before="$BEFORE" '
   BEGIN {
-    print "| size | depth | command | output | pctconv ms | cp ms | pctconv / cp | target | met |"
-    print "|---|---|---|---|---:|---:|---:|---:|---|"
+    if (before == "") {
+      print "| size | depth | command | output | pctconv ms | cp ms | pctconv / cp | target | met |"
+      print "|---|---|---|---|---:|---:|---:|---:|---|"
+    } else {
+      print "| size | depth | command | output | pctconv ms | cp ms | pctconv / cp | target | met | before ms | before / cp | pctconv / before |"
+      print "|---|---|---|---|---:|---:|---:|---:|---|---:|---:|---:|"
+    }
   }
   { target = $2 == 24 ? ($3 == "decode" ? 1.1 : 1.3) : ($3 == "decode" ? 1.7 : 2.2)
     ratio = $5 / $6
-    printf "| %s | %s-bit | %s | %s | %s | %s | %.2f | %.1f | %s |\n", $1, $2, $3, $4, $5, $6,
-      ratio, target, (ratio <= target ? "yes" : "no") }' "$floor"
+    printf "| %s | %s-bit | %s | %s | %s | %s | %.2f | %.1f | %s |", $1, $2, $3, $4, $5, $6,
+      ratio, target, (ratio <= target ? "yes" : "no")
+    if (before != "") printf " %s | %.2f | %.2f |", $7, $7 / $6, $5 / $7
+    printf "\n" }' "$floor"
 
 echo
 echo "Decode to PNG: pctconv at its default level against GraphicsMagick at its default,"
