@@ -19,7 +19,15 @@ struct Wedge {
   double edgeSin[2];
   double edgeCos[2];
   double edgeTan[2];
+  // The first pixels right of the centre column's two edges (x2 = -1 and
+  // x2 = 0), the same on every row.
+  double centreCut[2];
 };
+
+// First pixel whose centre lies right of x2.
+double PixelRightOf(const Wedge& wedge, double x2) {
+  return std::floor((x2 + wedge.width - 1) / 2.0) + 1 + wedge.left;
+}
 
 // Whether the pixel's centre lies in the wedge: its direction from the
 // centre, on the rectangle made square, within [start, start + extent)
@@ -60,20 +68,18 @@ RowSpans WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y) {
   const double y2 = 2.0 * (static_cast<double>(y) - wedge.top) + 1 - wedge.height;
   int32_t cuts[4];
   int cutCount = 0;
-  auto addCut = [&](double x2) {
-    // First pixel whose centre lies right of x2.
-    const double pixel = std::floor((x2 + wedge.width - 1) / 2.0) + 1 + wedge.left;
+  auto addPixel = [&](double pixel) {
     if (pixel > rowLeft && pixel < rowRight) cuts[cutCount++] = static_cast<int32_t>(pixel);
   };
   // The centre column is a piece of its own: straight above or below the
   // centre lies exactly on the 0 or 180 degree edge.
-  addCut(-1.0);
-  addCut(0.0);
+  addPixel(wedge.centreCut[0]);
+  addPixel(wedge.centreCut[1]);
   for (int edge = 0; edge < 2; ++edge) {
     const double c = wedge.edgeCos[edge];
     // Only an edge pointing into this half of the oval meets the row.
     if (y2 == 0 || std::fabs(c) < 1e-12 || (c > 0) != (y2 < 0)) continue;
-    addCut(-y2 * wedge.width * wedge.edgeTan[edge] / wedge.height);
+    addPixel(PixelRightOf(wedge, -y2 * wedge.width * wedge.edgeTan[edge] / wedge.height));
   }
   for (int i = 1; i < cutCount; ++i) {
     for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
@@ -105,7 +111,10 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
               rect.top,
               {0, 0},
               {0, 0},
+              {0, 0},
               {0, 0}};
+  wedge.centreCut[0] = PixelRightOf(wedge, -1.0);
+  wedge.centreCut[1] = PixelRightOf(wedge, 0.0);
   for (int edge = 0; edge < 2; ++edge) {
     const double radians = (angles.start + (edge == 0 ? 0 : angles.extent)) * (kPi / 180.0);
     wedge.edgeSin[edge] = std::sin(radians);

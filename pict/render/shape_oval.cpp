@@ -62,11 +62,10 @@ int32_t RoundRectInset(const RoundRect& shape, int32_t y) {
   return inset;
 }
 
-RowSpans RoundRectRow(const RoundRect& shape, int32_t y) {
-  const int32_t inset = RoundRectInset(shape, y);
-  RowSpans row;
-  RowSpansAdd(row, shape.rect.left + inset, shape.rect.right - inset);
-  return row;
+void EmitClipped(const SpanSink& sink, int32_t y, int32_t x0, int32_t x1, const ShapeRect& bounds) {
+  x0 = std::max(x0, bounds.left);
+  x1 = std::min(x1, bounds.right);
+  if (x0 < x1) sink.span(sink.context, y, x0, x1);
 }
 
 // One span a row, cut to the bounds and sent as it is found.
@@ -96,11 +95,23 @@ void FrameRoundRect(const RoundRect& outer, int32_t penWidth, int32_t penHeight,
       RoundRectFor(innerRect, ovalWidth - 2 * penWidth, ovalHeight - 2 * penHeight);
   const RowRange rows = VisibleRows(r, bounds);
   for (int32_t y = rows.first; y < rows.end; ++y) {
-    RowSpans row = RoundRectRow(outer, y);
+    // The outer row less the inner one: at most a span each side of it.
+    const int32_t outerInset = RoundRectInset(outer, y);
+    const int32_t x0 = r.left + outerInset;
+    const int32_t x1 = r.right - outerInset;
+    int32_t leftEnd = x1;     // the left span is [x0, leftEnd)
+    int32_t rightStart = x1;  // the right span is [rightStart, x1)
     if (y >= innerRect.top && y < innerRect.bottom) {
-      row = RowSpansSubtract(row, RoundRectRow(inner, y));
+      const int32_t innerInset = RoundRectInset(inner, y);
+      const int32_t i0 = innerRect.left + innerInset;
+      const int32_t i1 = innerRect.right - innerInset;
+      if (i0 < i1) {
+        leftEnd = std::min(std::max(i0, x0), x1);
+        rightStart = std::max(std::min(i1, x1), leftEnd);
+      }
     }
-    RowSpansEmit(row, y, bounds.left, bounds.right, sink);
+    EmitClipped(sink, y, x0, leftEnd, bounds);
+    EmitClipped(sink, y, rightStart, x1, bounds);
   }
 }
 

@@ -39,14 +39,33 @@ struct RowSpans {
 };
 
 // Appends [x0, x1) when it is not empty, joining it to the last span when
-// they touch; spans must be added in increasing order.
-void RowSpansAdd(RowSpans& row, int32_t x0, int32_t x1);
+// they touch; spans must be added in increasing order. Inline: every row
+// of a shape adds a span or two.
+inline void RowSpansAdd(RowSpans& row, int32_t x0, int32_t x1) {
+  if (x1 <= x0) return;
+  if (row.count > 0 && x0 <= row.x1[row.count - 1]) {
+    if (x1 > row.x1[row.count - 1]) row.x1[row.count - 1] = x1;
+    return;
+  }
+  // A row never holds more spans than its shape can make; the guard keeps a
+  // mistake from writing past the record.
+  if (row.count == RowSpans::kMax) return;
+  row.x0[row.count] = x0;
+  row.x1[row.count] = x1;
+  ++row.count;
+}
 // a less b, a and b intersected.
 RowSpans RowSpansSubtract(const RowSpans& a, const RowSpans& b);
 RowSpans RowSpansIntersect(const RowSpans& a, const RowSpans& b);
 // Sends the row's spans, cut to [left, right), to the sink.
-void RowSpansEmit(const RowSpans& row, int32_t y, int32_t left, int32_t right,
-                  const SpanSink& sink);
+inline void RowSpansEmit(const RowSpans& row, int32_t y, int32_t left, int32_t right,
+                         const SpanSink& sink) {
+  for (int i = 0; i < row.count; ++i) {
+    const int32_t x0 = row.x0[i] > left ? row.x0[i] : left;
+    const int32_t x1 = row.x1[i] < right ? row.x1[i] : right;
+    if (x0 < x1) sink.span(sink.context, y, x0, x1);
+  }
+}
 
 // The rows of `shape` that lie inside `bounds`: [first, end).
 struct RowRange {
