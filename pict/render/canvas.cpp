@@ -350,15 +350,6 @@ void RgbRowOf(const PictInk* ink, uint8_t bits, uint8_t* keep, uint8_t* put) {
   }
 }
 
-// Whether an ink row keeps nothing of the old pixels (copy, or or and bic
-// of a row of set bits): then a run is stores only.
-bool StoresOnly(const uint8_t* keep) {
-  for (int j = 0; j < 24; ++j) {
-    if (keep[j] != 0) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, const PictInk* ink) {
@@ -378,7 +369,7 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
       uint8_t keep[kRgbRunRowBytes];
       uint8_t put[kRgbRunRowBytes];
       RgbRowOf(ink, bits, keep, put);
-      RgbRunPaint(RowAt(canvas, cy), cx0, cx1, keep, put, StoresOnly(keep));
+      RgbRunPaint(RowAt(canvas, cy), cx0, cx1, keep, put);
     } else {
       PaintBilevelRun(RowAt(canvas, cy), cx0, cx1, bits, ink);
     }
@@ -403,7 +394,7 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
       const auto column = static_cast<uint32_t>(px - canvas->frame.left) & 7u;
       const int bit = (bits >> (7u - column)) & 1;
       if (canvas->format == kPictCanvasRgb) {
-        RgbRunPaint(row, cx, end, keep[bit], put[bit], StoresOnly(keep[bit]));
+        RgbRunPaint(row, cx, end, keep[bit], put[bit]);
       } else {
         PaintBilevelRun(row, cx, end, bit ? 0xFF : 0x00, ink);
       }
@@ -435,7 +426,6 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
 void PictRgbInkRowsFrom(const PictInk* ink, PictRgbInkRows* rows) {
   rows->ink = *ink;
   rows->built = 0;
-  rows->storesOnly = 0;
 }
 
 void PictRgbInkRowsBuild(PictRgbInkRows* rows, uint32_t r) {
@@ -443,8 +433,6 @@ void PictRgbInkRowsBuild(PictRgbInkRows* rows, uint32_t r) {
   const uint8_t bits = ink.solid == 1 ? 0xFF : ink.solid == 2 ? 0x00 : ink.pattern[r];
   RgbRowOf(&ink, bits, rows->keep[r], rows->put[r]);
   rows->built = static_cast<uint8_t>(rows->built | (1u << r));
-  if (StoresOnly(rows->keep[r]))
-    rows->storesOnly = static_cast<uint8_t>(rows->storesOnly | (1u << r));
 }
 
 void PictPaintRgbRun(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1,

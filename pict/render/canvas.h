@@ -208,8 +208,7 @@ void PictPaintSpan(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1, con
 // p = (p & keep) ^ put.
 struct PictRgbInkRows {
   PictInk ink;
-  uint8_t built;       // bit r: row r is made
-  uint8_t storesOnly;  // bit r: row r keeps nothing of the old pixels
+  uint8_t built;  // bit r: row r is made
   uint8_t keep[8][kRgbRunRowBytes];
   uint8_t put[8][kRgbRunRowBytes];
 };
@@ -222,7 +221,7 @@ void PictRgbInkRowsBuild(PictRgbInkRows* rows, uint32_t r);
 inline void PictRgbInkRowsPaint(uint8_t* row, uint32_t r, int32_t cx0, int32_t cx1,
                                 PictRgbInkRows* rows) {
   if ((rows->built & (1u << r)) == 0) PictRgbInkRowsBuild(rows, r);
-  RgbRunPaint(row, cx0, cx1, rows->keep[r], rows->put[r], ((rows->storesOnly >> r) & 1u) != 0);
+  RgbRunPaint(row, cx0, cx1, rows->keep[r], rows->put[r]);
 }
 // PictPaintSpan on a direct canvas of one column per point (xNum == xDen),
 // with [cx0, cx1) already inside the canvas.

@@ -138,8 +138,6 @@ void PaintSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
 // region and a plain ink: each span goes straight to the run painter, with
 // the canvas row found by one multiply-add and the pattern row from the
 // canvas row.
-constexpr int64_t kPrefetchRows = 1;
-
 void PaintRgbUnitSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
   Painter& p = *static_cast<Painter*>(context);
   const PictCanvas* c = p.canvas;
@@ -148,14 +146,12 @@ void PaintRgbUnitSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
   const int64_t cx1 = std::min<int64_t>(c->width, int64_t{px1} - c->frame.left);
   if (cy < 0 || cy >= c->height || cx0 >= cx1) return;
   uint8_t* row = p.rowZero + cy * p.rowStep;
-  if (cy + kPrefetchRows < c->height) {
+  if (cy + 1 < c->height) {
     // Shapes go down row by row over much the same columns: the canvas
-    // lines of a row a little below are asked for while this one is
-    // painted, so that their loads overlap.
-    const uint8_t* ahead = row + kPrefetchRows * p.rowStep + 3 * cx0;
-    const uint8_t* last = ahead + 3 * (cx1 - cx0) - 1;
-    for (; ahead < last; ahead += 64) __builtin_prefetch(ahead, 1);
-    __builtin_prefetch(last, 1);
+    // lines of the next row are asked for while this one is painted.
+    const uint8_t* below = row + p.rowStep + 3 * cx0;
+    __builtin_prefetch(below, 1);
+    __builtin_prefetch(below + 3 * (cx1 - cx0) - 1, 1);
   }
   PictRgbInkRowsPaint(row, static_cast<uint32_t>(cy) & 7u, static_cast<int32_t>(cx0),
                       static_cast<int32_t>(cx1), p.rgbRows);

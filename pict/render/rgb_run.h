@@ -23,61 +23,49 @@ inline void RgbRunStore64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
-// Runs of one or two pixels: too short for a word.
-inline void RgbRunShort(uint8_t* p, const uint8_t* k, const uint8_t* q, size_t bytes,
-                        bool storesOnly) {
-  for (size_t j = 0; j < bytes; ++j) {
-    p[j] = storesOnly ? q[j] : static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
-  }
-}
-
 // Paints pixels [cx0, cx1) of `row`, cx0 < cx1. Words of eight bytes
 // throughout; the last, partial word is the eight bytes that end the run,
-// of which those already painted are kept as they are now (a store of the
-// same values when the run only stores, a masked word otherwise), so that
-// no branch depends on the run's length past the first.
+// of which those already painted are kept whole and given nothing (a
+// masked word), so that no branch depends on the run's length past the
+// first. Runs of one or two pixels, shorter than a word, go byte by byte.
+// One form for every ink: a run that only stores (keep all 0) reads the
+// old bytes for nothing, which costs less than a second form's branches on
+// the short runs that frames and lines are made of.
 inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0, int32_t cx1,
-                                                       const uint8_t* keep, const uint8_t* put,
-                                                       bool storesOnly) {
+                                                       const uint8_t* keep, const uint8_t* put) {
   uint8_t* p = row + 3 * static_cast<size_t>(cx0);
   const size_t phase = 3 * static_cast<size_t>(cx0 & 7);
   const uint8_t* k = keep + phase;
   const uint8_t* q = put + phase;
   const size_t bytes = 3 * static_cast<size_t>(cx1 - cx0);
   if (bytes < 8) {
-    RgbRunShort(p, k, q, bytes, storesOnly);
+    for (size_t j = 0; j < bytes; ++j) p[j] = static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
     return;
   }
-  const uint64_t q0 = RgbRunLoad64(q), q1 = RgbRunLoad64(q + 8), q2 = RgbRunLoad64(q + 16);
-  // The word that ends the run, and where its bytes lie in the period
-  // (phase + at + 8 <= 52: inside the three periods held).
-  const size_t end = bytes - 8;
-  const size_t at = end % kRgbRunPeriodBytes;
   size_t j = 0;
-  if (storesOnly) {
-    for (; j + kRgbRunPeriodBytes <= bytes; j += kRgbRunPeriodBytes) {
-      RgbRunStore64(p + j, q0), RgbRunStore64(p + j + 8, q1), RgbRunStore64(p + j + 16, q2);
-    }
-    if (j + 8 <= bytes) RgbRunStore64(p + j, q0), j += 8;
-    if (j + 8 <= bytes) RgbRunStore64(p + j, q1);
-    RgbRunStore64(p + end, RgbRunLoad64(q + at));
-    return;
-  }
-  const uint64_t k0 = RgbRunLoad64(k), k1 = RgbRunLoad64(k + 8), k2 = RgbRunLoad64(k + 16);
   for (; j + kRgbRunPeriodBytes <= bytes; j += kRgbRunPeriodBytes) {
-    uint8_t* w = p + j;
-    RgbRunStore64(w, (RgbRunLoad64(w) & k0) ^ q0);
-    RgbRunStore64(w + 8, (RgbRunLoad64(w + 8) & k1) ^ q1);
-    RgbRunStore64(w + 16, (RgbRunLoad64(w + 16) & k2) ^ q2);
+    // Kept a plain loop of words: the compiler's vectors for it need
+    // shuffles, overlap checks and a set-up that cost more than the few
+    // periods of a shape's row.
+    __asm__("" : "+r"(j));
+    for (size_t w = 0; w < kRgbRunPeriodBytes; w += 8) {
+      RgbRunStore64(p + j + w,
+                    (RgbRunLoad64(p + j + w) & RgbRunLoad64(k + w)) ^ RgbRunLoad64(q + w));
+    }
   }
-  if (j + 8 <= bytes) RgbRunStore64(p + j, (RgbRunLoad64(p + j) & k0) ^ q0), j += 8;
-  if (j + 8 <= bytes) RgbRunStore64(p + j, (RgbRunLoad64(p + j) & k1) ^ q1), j += 8;
+  // Whole words of the last period: j is a whole number of periods here.
+  size_t w = 0;
+  for (; j + 8 <= bytes; j += 8, w += 8) {
+    RgbRunStore64(p + j, (RgbRunLoad64(p + j) & RgbRunLoad64(k + w)) ^ RgbRunLoad64(q + w));
+  }
   const size_t tail = bytes - j;  // 0 .. 7
   if (tail == 0) return;
-  // The low bytes of the last word (lower addresses) are painted already:
-  // kept whole, nothing put.
-  const uint64_t done = (uint64_t{1} << (8 * (8 - tail))) - 1;
+  // The last word starts 8 - tail bytes before j, at this byte of the
+  // period (phase + at + 8 <= 52: inside the three periods held).
+  const size_t at = w + tail >= 8 ? w + tail - 8 : w + tail + 16;
+  const uint64_t done = (uint64_t{1} << (8 * (8 - tail))) - 1;  // its low bytes, painted
   const uint64_t kw = RgbRunLoad64(k + at) | done;
   const uint64_t qw = RgbRunLoad64(q + at) & ~done;
-  RgbRunStore64(p + end, (RgbRunLoad64(p + end) & kw) ^ qw);
+  uint8_t* last = p + bytes - 8;
+  RgbRunStore64(last, (RgbRunLoad64(last) & kw) ^ qw);
 }
