@@ -89,6 +89,10 @@ struct Painter {
   // bottom up).
   uint8_t* rowZero;
   ptrdiff_t rowStep;
+  // The canvas's frame corner and size, held here for that path. Spans
+  // come inside the shape's bounds, within 16-bit coordinates, so their
+  // differences fit 32 bits.
+  int32_t left, top, width, height;
 };
 
 void PaintCanvasSpan(Painter& p, int32_t cy, int32_t x0, int32_t x1) {
@@ -138,23 +142,35 @@ void PaintSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
 // region and a plain ink: each span goes straight to the run painter, with
 // the canvas row found by one multiply-add and the pattern row from the
 // canvas row.
+__attribute__((noinline)) void PaintRgbUnitSpanBuilding(void* context, int32_t py, int32_t px0,
+                                                        int32_t px1);
+
 void PaintRgbUnitSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
-  Painter& p = *static_cast<Painter*>(context);
-  const PictCanvas* c = p.canvas;
-  const int64_t cy = int64_t{py} - c->frame.top;
-  const int64_t cx0 = std::max<int64_t>(0, int64_t{px0} - c->frame.left);
-  const int64_t cx1 = std::min<int64_t>(c->width, int64_t{px1} - c->frame.left);
-  if (cy < 0 || cy >= c->height || cx0 >= cx1) return;
+  const Painter& p = *static_cast<const Painter*>(context);
+  const int32_t cy = py - p.top;
+  const int32_t cx0 = std::max(px0 - p.left, 0);
+  const int32_t cx1 = std::min(px1 - p.left, p.width);
+  if (static_cast<uint32_t>(cy) >= static_cast<uint32_t>(p.height) || cx0 >= cx1) return;
+  const uint32_t r = static_cast<uint32_t>(cy) & 7u;
+  PictRgbInkRows* rows = p.rgbRows;
+  // A pattern row not made yet: made on a path of its own, so that this
+  // one saves no registers for a call.
+  if ((rows->built & (1u << r)) == 0) return PaintRgbUnitSpanBuilding(context, py, px0, px1);
   uint8_t* row = p.rowZero + cy * p.rowStep;
-  if (cy + 1 < c->height) {
+  if (cy + 1 < p.height) {
     // Shapes go down row by row over much the same columns: the canvas
     // lines of the next row are asked for while this one is painted.
     const uint8_t* below = row + p.rowStep + 3 * cx0;
     __builtin_prefetch(below, 1);
     __builtin_prefetch(below + 3 * (cx1 - cx0) - 1, 1);
   }
-  PictRgbInkRowsPaint(row, static_cast<uint32_t>(cy) & 7u, static_cast<int32_t>(cx0),
-                      static_cast<int32_t>(cx1), p.rgbRows);
+  RgbRunPaint(row, cx0, cx1, rows->keep[r], rows->put[r]);
+}
+
+void PaintRgbUnitSpanBuilding(void* context, int32_t py, int32_t px0, int32_t px1) {
+  const Painter& p = *static_cast<const Painter*>(context);
+  PictRgbInkRowsBuild(p.rgbRows, static_cast<uint32_t>(py - p.top) & 7u);
+  PaintRgbUnitSpan(context, py, px0, px1);
 }
 
 // The sink for a painter: the direct path when it applies, else the
@@ -165,6 +181,10 @@ SpanSink SinkFor(Painter& p) {
     const auto stride = static_cast<ptrdiff_t>(c->stride);
     p.rowZero = c->bottomUp ? c->pixels + (c->height - 1) * stride : c->pixels;
     p.rowStep = c->bottomUp ? -stride : stride;
+    p.left = c->frame.left;
+    p.top = c->frame.top;
+    p.width = c->width;
+    p.height = c->height;
     return SpanSink{&p, PaintRgbUnitSpan};
   }
   return SpanSink{&p, PaintSpan};
