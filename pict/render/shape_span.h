@@ -38,6 +38,13 @@ struct RowSpans {
   int count = 0;
 };
 
+inline int32_t Max32(int32_t a, int32_t b) {
+  return a > b ? a : b;
+}
+inline int32_t Min32(int32_t a, int32_t b) {
+  return a < b ? a : b;
+}
+
 // Appends [x0, x1) when it is not empty, joining it to the last span when
 // they touch; spans must be added in increasing order. Inline: every row
 // of a shape adds a span or two.
@@ -55,8 +62,37 @@ inline void RowSpansAdd(RowSpans& row, int32_t x0, int32_t x1) {
   ++row.count;
 }
 // a less b, a and b intersected.
-RowSpans RowSpansSubtract(const RowSpans& a, const RowSpans& b);
-RowSpans RowSpansIntersect(const RowSpans& a, const RowSpans& b);
+inline RowSpans RowSpansSubtract(const RowSpans& a, const RowSpans& b) {
+  RowSpans out;
+  for (int i = 0; i < a.count; ++i) {
+    int32_t from = a.x0[i];
+    const int32_t to = a.x1[i];
+    for (int j = 0; j < b.count && from < to; ++j) {
+      if (b.x1[j] <= from) continue;
+      if (b.x0[j] >= to) break;
+      RowSpansAdd(out, from, b.x0[j]);
+      from = Max32(from, b.x1[j]);
+    }
+    RowSpansAdd(out, from, to);
+  }
+  return out;
+}
+
+inline RowSpans RowSpansIntersect(const RowSpans& a, const RowSpans& b) {
+  RowSpans out;
+  int i = 0;
+  int j = 0;
+  while (i < a.count && j < b.count) {
+    RowSpansAdd(out, Max32(a.x0[i], b.x0[j]), Min32(a.x1[i], b.x1[j]));
+    if (a.x1[i] < b.x1[j]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return out;
+}
+
 // Sends the row's spans, cut to [left, right), to the sink.
 inline void RowSpansEmit(const RowSpans& row, int32_t y, int32_t left, int32_t right,
                          const SpanSink& sink) {
