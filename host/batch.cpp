@@ -176,6 +176,7 @@ int RunJobs(const PluginLibrary& plugin, const CommandLine& line, const std::vec
   size_t skipped = 0;
   size_t failed = 0;
   bool interrupted = false;
+  const bool inWorkers = workers > 1 && jobs.size() > 1 && WorkersAvailable();
   auto report = [&](size_t index, const JobResult& result) {
     if (!result.messages.empty()) {
       std::fwrite(result.messages.data(), 1, result.messages.size(), stderr);
@@ -211,14 +212,16 @@ int RunJobs(const PluginLibrary& plugin, const CommandLine& line, const std::vec
       }
       text += "}\n";
       std::fwrite(text.data(), 1, text.size(), stdout);
-      std::fflush(stdout);
+      // With workers the lines go out whenever the results that came are
+      // printed, in one write, rather than one write a file.
+      if (!inWorkers) std::fflush(stdout);
     }
   };
 
-  if (workers > 1 && jobs.size() > 1 && WorkersAvailable()) {
+  if (inWorkers) {
     RunInWorkers(
         jobs.size(), workers, [&](size_t index) { return RunJob(plugin, line, jobs[index]); },
-        report);
+        report, [] { std::fflush(stdout); });
   } else {
     for (size_t i = 0; i < jobs.size() && !interrupted; ++i) {
       report(i, RunJob(plugin, line, jobs[i]));

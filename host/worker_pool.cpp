@@ -8,12 +8,17 @@
 #if !defined(_WIN32)
 #include <poll.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <string>
 #endif
 
 int CoreCount() {
@@ -35,7 +40,8 @@ bool WorkersAvailable() {
 }
 
 void RunInWorkers(size_t count, int, const std::function<JobResult(size_t)>& run,
-                  const std::function<void(size_t, const JobResult&)>& report) {
+                  const std::function<void(size_t, const JobResult&)>& report,
+                  const std::function<void()>&) {
   for (size_t i = 0; i < count && !Interrupted(); ++i) report(i, run(i));
 }
 
@@ -55,47 +61,74 @@ bool WriteExactly(int fd, const void* bytes, size_t count) {
   return true;
 }
 
-bool ReadExactly(int fd, void* bytes, size_t count) {
-  auto* p = static_cast<uint8_t*>(bytes);
-  while (count > 0) {
-    const ssize_t n = read(fd, p, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    count -= static_cast<size_t>(n);
-  }
+// What the workers share, in memory mapped into all of them: the next job
+// not yet taken, whether to take no more, and the job each worker holds.
+struct SharedQueue {
+  std::atomic<uint64_t> next{0};
+  std::atomic<uint32_t> stop{0};
+};
+// A worker's slot: 0, or the index plus one of the job it is converting.
+using HeldJob = std::atomic<uint64_t>;
+// Processes share these atomics only if they need no lock of the process.
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "shared counters need no lock");
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "shared flags need no lock");
+
+struct SharedMemory {
+  void* base = nullptr;
+  size_t bytes = 0;
+  SharedQueue* queue = nullptr;
+  HeldJob* held = nullptr;
+};
+
+bool MapShared(int workers, SharedMemory& shared) {
+  const size_t heldOffset = (sizeof(SharedQueue) + alignof(HeldJob) - 1) / alignof(HeldJob) *
+                            alignof(HeldJob);
+  shared.bytes = heldOffset + sizeof(HeldJob) * static_cast<size_t>(workers);
+  void* base = mmap(nullptr, shared.bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return false;
+  shared.base = base;
+  shared.queue = new (base) SharedQueue;
+  shared.held = reinterpret_cast<HeldJob*>(static_cast<uint8_t*>(base) + heldOffset);
+  for (int w = 0; w < workers; ++w) new (&shared.held[w]) HeldJob(0);
   return true;
 }
 
-// What goes over the pipes: a job's index to the worker; back, its index,
-// outcome and messages.
+// A result as it goes over a worker's pipe: this head, then the messages.
 struct ResultHead {
   uint64_t index;
   uint32_t outcome;
   uint32_t messageBytes;
 };
 
-struct Worker {
-  pid_t pid = -1;
-  int jobs = -1;     // parent writes job indices here
-  int results = -1;  // and reads results here
-  bool busy = false;
-  size_t job = 0;
-};
-
-[[noreturn]] void WorkerLoop(int jobs, int results, const std::function<JobResult(size_t)>& run) {
-  uint64_t index = 0;
-  while (ReadExactly(jobs, &index, sizeof index)) {
+// Takes jobs until none is left or the run stops. Each result goes to the
+// parent in one write.
+[[noreturn]] void WorkerLoop(size_t count, SharedMemory shared, int slot, int results,
+                             const std::function<JobResult(size_t)>& run) {
+  HeldJob& held = shared.held[slot];
+  std::string record;
+  while (!Interrupted() && shared.queue->stop.load() == 0) {
+    const uint64_t index = shared.queue->next.fetch_add(1);
+    if (index >= count) break;
+    held.store(index + 1);
     const JobResult result = run(static_cast<size_t>(index));
-    ResultHead head{index, static_cast<uint32_t>(result.outcome),
-                    static_cast<uint32_t>(result.messages.size())};
-    if (!WriteExactly(results, &head, sizeof head) ||
-        !WriteExactly(results, result.messages.data(), result.messages.size())) {
-      break;
-    }
+    const ResultHead head{index, static_cast<uint32_t>(result.outcome),
+                          static_cast<uint32_t>(result.messages.size())};
+    record.assign(reinterpret_cast<const char*>(&head), sizeof head);
+    record += result.messages;
+    if (!WriteExactly(results, record.data(), record.size())) break;
+    held.store(0);
+    // One interrupted picture stops the run: no worker starts another.
+    if (result.outcome == Outcome::kInterrupted) shared.queue->stop.store(1);
   }
   _exit(0);
 }
+
+struct Worker {
+  pid_t pid = -1;
+  int slot = 0;
+  int results = -1;     // the parent reads results here; -1 once the worker has ended
+  std::string pending;  // bytes read that do not make a whole result yet
+};
 
 }  // namespace
 
@@ -104,123 +137,122 @@ bool WorkersAvailable() {
 }
 
 void RunInWorkers(size_t count, int workers, const std::function<JobResult(size_t)>& run,
-                  const std::function<void(size_t, const JobResult&)>& report) {
+                  const std::function<void(size_t, const JobResult&)>& report,
+                  const std::function<void()>& idle) {
   if (static_cast<size_t>(workers) > count) workers = static_cast<int>(count);
-  std::fflush(stdout);
-  std::fflush(stderr);
+  SharedMemory shared;
   std::vector<Worker> pool;
-  for (int w = 0; w < workers; ++w) {
-    int toWorker[2];
-    int fromWorker[2];
-    if (pipe(toWorker) != 0) break;
-    if (pipe(fromWorker) != 0) {
-      close(toWorker[0]);
-      close(toWorker[1]);
-      break;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(toWorker[1]);
-      close(fromWorker[0]);
-      // Only this worker's own ends stay open in it.
-      for (const Worker& other : pool) {
-        close(other.jobs);
-        close(other.results);
+  if (workers > 0 && MapShared(workers, shared)) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (int w = 0; w < workers; ++w) {
+      int fromWorker[2];
+      if (pipe(fromWorker) != 0) break;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(fromWorker[0]);
+        // Only this worker's own end stays open in it.
+        for (const Worker& other : pool) close(other.results);
+        WorkerLoop(count, shared, w, fromWorker[1], run);
       }
-      WorkerLoop(toWorker[0], fromWorker[1], run);
+      close(fromWorker[1]);
+      if (pid < 0) {
+        close(fromWorker[0]);
+        break;
+      }
+      Worker worker;
+      worker.pid = pid;
+      worker.slot = w;
+      worker.results = fromWorker[0];
+      pool.push_back(worker);
     }
-    close(toWorker[0]);
-    close(fromWorker[1]);
-    if (pid < 0) {
-      close(toWorker[1]);
-      close(fromWorker[0]);
-      break;
-    }
-    Worker worker;
-    worker.pid = pid;
-    worker.jobs = toWorker[1];
-    worker.results = fromWorker[0];
-    pool.push_back(worker);
   }
-
-  size_t next = 0;
-  auto dispatch = [&](Worker& worker) {
-    if (next < count && !Interrupted()) {
-      const uint64_t index = next;
-      if (WriteExactly(worker.jobs, &index, sizeof index)) {
-        worker.busy = true;
-        worker.job = next++;
-        return;
-      }
-    }
-    // Nothing more for it: the closed pipe ends its loop.
-    close(worker.jobs);
-    worker.jobs = -1;
-  };
-  for (Worker& worker : pool) dispatch(worker);
   // No worker could be started: run here.
   if (pool.empty()) {
-    for (; next < count && !Interrupted(); ++next) report(next, run(next));
+    for (size_t i = 0; i < count && !Interrupted(); ++i) {
+      const JobResult result = run(i);
+      report(i, result);
+      if (result.outcome == Outcome::kInterrupted) break;
+    }
+    if (shared.base != nullptr) munmap(shared.base, shared.bytes);
+    return;
   }
 
+  std::vector<bool> reported(count, false);
+  auto deliver = [&](size_t index, const JobResult& result) {
+    if (index >= count || reported[index]) return;
+    reported[index] = true;
+    report(index, result);
+    if (result.outcome == Outcome::kInterrupted) shared.queue->stop.store(1);
+  };
+  bool forwarded = false;
+  std::vector<char> block(64 * 1024);
+  std::vector<pollfd> waiting;
+  std::vector<Worker*> owners;
   for (;;) {
-    std::vector<pollfd> waiting;
-    std::vector<Worker*> owners;
+    if (Interrupted() && !forwarded) {
+      // Ctrl-C, or a SIGINT sent to this process alone: no job is started,
+      // and the workers end the pictures they hold as at their own Ctrl-C.
+      forwarded = true;
+      shared.queue->stop.store(1);
+      for (const Worker& worker : pool) {
+        if (worker.results >= 0) kill(worker.pid, SIGINT);
+      }
+    }
+    waiting.clear();
+    owners.clear();
     for (Worker& worker : pool) {
       if (worker.results < 0) continue;
       waiting.push_back(pollfd{worker.results, POLLIN, 0});
       owners.push_back(&worker);
     }
     if (waiting.empty()) break;
+    idle();
     if (poll(waiting.data(), waiting.size(), -1) < 0) {
-      if (errno == EINTR) {
-        // Ctrl-C: the workers see it too and end their pictures; none gets
-        // another.
-        for (Worker& worker : pool) {
-          if (!worker.busy && worker.jobs >= 0) {
-            close(worker.jobs);
-            worker.jobs = -1;
-          }
-        }
-        continue;
-      }
+      if (errno == EINTR) continue;
       break;
     }
     for (size_t i = 0; i < waiting.size(); ++i) {
       if (waiting[i].revents == 0) continue;
       Worker& worker = *owners[i];
-      ResultHead head{};
-      JobResult result;
-      bool got = ReadExactly(worker.results, &head, sizeof head);
-      if (got) {
-        result.messages.resize(head.messageBytes);
-        got = ReadExactly(worker.results, &result.messages[0], head.messageBytes);
-      }
-      if (!got) {
-        // The worker ended: a job it held is lost to a crash, and says so.
-        if (worker.busy) {
-          result.outcome = Outcome::kFailed;
-          result.messages = "pctconv: a worker process ended while converting a file\n";
-          report(worker.job, result);
+      const ssize_t n = read(worker.results, block.data(), block.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        worker.pending.append(block.data(), static_cast<size_t>(n));
+        size_t used = 0;
+        while (worker.pending.size() - used >= sizeof(ResultHead)) {
+          ResultHead head;
+          std::memcpy(&head, worker.pending.data() + used, sizeof head);
+          if (worker.pending.size() - used - sizeof head < head.messageBytes) break;
+          JobResult result;
+          result.outcome = static_cast<Outcome>(head.outcome);
+          result.messages = worker.pending.substr(used + sizeof head, head.messageBytes);
+          used += sizeof head + head.messageBytes;
+          deliver(static_cast<size_t>(head.index), result);
         }
-        close(worker.results);
-        worker.results = -1;
-        if (worker.jobs >= 0) close(worker.jobs);
-        worker.jobs = -1;
-        worker.busy = false;
+        worker.pending.erase(0, used);
         continue;
       }
-      result.outcome = static_cast<Outcome>(head.outcome);
-      worker.busy = false;
-      report(static_cast<size_t>(head.index), result);
-      if (worker.jobs >= 0) dispatch(worker);
+      // The worker ended. A job it held and did not report is lost to a
+      // crash, and says so.
+      const uint64_t held = shared.held[worker.slot].load();
+      if (held != 0) {
+        JobResult result;
+        result.outcome = Outcome::kFailed;
+        result.messages = "pctconv: a worker process ended while converting a file\n";
+        deliver(static_cast<size_t>(held - 1), result);
+      }
+      close(worker.results);
+      worker.results = -1;
     }
   }
   for (Worker& worker : pool) {
+    if (worker.results >= 0) close(worker.results);
     int status = 0;
     while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  munmap(shared.base, shared.bytes);
 }
 
 #endif

@@ -1,9 +1,10 @@
 #pragma once
 // Conversions run in worker processes, each loading nothing anew: they are
 // forked from this one with the plug-in already loaded, and each runs one
-// picture at a time, as the plug-in allows per process. The parent hands out
-// the next job to whichever worker finishes first and prints every result
-// itself, so that no two files' lines mix.
+// picture at a time, as the plug-in allows per process. Workers take the
+// next job themselves from a counter they share, so that none waits for
+// this process between pictures; this process only prints the results, each
+// file's lines whole, so that no two files' lines mix.
 #include <cstddef>
 #include <functional>
 
@@ -14,9 +15,12 @@
 bool WorkersAvailable();
 
 // Runs jobs 0 .. count-1: `run` in a worker, `report` in this process for
-// each result, in the order they finish. After Ctrl-C no job is started.
+// each result, in the order they finish; `idle` before this process waits
+// for more (where what `report` buffered is best written out). After Ctrl-C,
+// or once a job reports it was interrupted, no job is started.
 void RunInWorkers(size_t count, int workers, const std::function<JobResult(size_t)>& run,
-                  const std::function<void(size_t, const JobResult&)>& report);
+                  const std::function<void(size_t, const JobResult&)>& report,
+                  const std::function<void()>& idle);
 
 // The number of cores this process may run on.
 int CoreCount();
