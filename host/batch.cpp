@@ -177,7 +177,12 @@ int RunJobs(const PluginLibrary& plugin, const CommandLine& line, const std::vec
   size_t failed = 0;
   bool interrupted = false;
   const bool inWorkers = workers > 1 && jobs.size() > 1 && WorkersAvailable();
-  auto report = [&](size_t index, const JobResult& result) {
+  auto report = [&](size_t index, const JobResult& given) {
+    JobResult result = given;
+    if (result.workerEnded) {
+      result.messages = "pctconv: " + jobs[index].conversion.inputName +
+                        ": its worker process ended while converting it\n";
+    }
     if (!result.messages.empty()) {
       std::fwrite(result.messages.data(), 1, result.messages.size(), stderr);
       std::fflush(stderr);

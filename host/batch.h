@@ -21,7 +21,8 @@ std::vector<Job> PlanJobs(const CommandLine& line, bool showProgress,
 // What a finished conversion reports to the one who prints.
 struct JobResult {
   Outcome outcome = Outcome::kFailed;
-  std::string messages;  // the lines it wrote on standard error
+  std::string messages;      // the lines it wrote on standard error
+  bool workerEnded = false;  // its worker process ended before it reported (a crash)
 };
 
 // Runs one job in this process.

@@ -47,15 +47,20 @@ struct Destination {
   OutputStream stream;
 };
 
-// `background`: the blocks are written by a thread of their own.
-bool OpenDestination(const Conversion& c, uint64_t expectedBytes, bool background, Destination& d,
-                     std::string& why) {
+// `background`: the blocks are written by a thread of their own. `unnamed`:
+// the output is written through its descriptor alone, so a new target's
+// temporary may have no name (see BeginUnnamedOutput).
+bool OpenDestination(const Conversion& c, uint64_t expectedBytes, bool background, bool unnamed,
+                     Destination& d, std::string& why) {
   d.toStandardOutput = c.output == kStandardStream;
   if (d.toStandardOutput) {
     BeginStream(d.stream, StandardOutputDescriptor(), background);
     return true;
   }
-  if (!BeginOutput(c.output, d.pending, why)) return false;
+  if (!(unnamed ? BeginUnnamedOutput(c.output, d.pending, why)
+                : BeginOutput(c.output, d.pending, why))) {
+    return false;
+  }
   BeginStream(d.stream, d.pending.fd, background);
   return ReserveFileSpace(d.pending.fd, expectedBytes, why);
 }
@@ -260,7 +265,8 @@ Outcome DecodeByHandle(const PluginLibrary& plugin, const Conversion& c, Destina
   if (!OpenByHandle(e, c, file, layout, failure)) return Outcome::kFailed;
   std::string why;
   PictureOutput output;
-  if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), false, d, why) ||
+  // The file and mapping transfers open the temporary again by its name.
+  if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), false, false, d, why) ||
       !BeginPictureOutput(output, c.outputFormat, layout, d.stream, !d.toStandardOutput,
                           c.options)) {
     e.kelReadPalette(file);
@@ -414,7 +420,7 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
   // A writing thread pays only where there is more than one block to write:
   // a small picture's thread would cost more than its one write.
   const bool background = uint64_t{layout.stride} * layout.height > kBlockBytes;
-  if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), background, d, why) ||
+  if (!OpenDestination(c, ExpectedOutputBytes(c.outputFormat, layout), background, true, d, why) ||
       !BeginPictureOutput(output, c.outputFormat, layout, d.stream, !d.toStandardOutput,
                           c.options)) {
     e.kelCloseFile();

@@ -116,6 +116,86 @@ std::string TemporaryFolder() {
 #endif
 }
 
+// The name of a temporary beside `target` without its attempt and suffix:
+// hidden, and named after the target and this process, so that a user who
+// sees one left by a crash knows where it came from.
+std::string TemporaryStem(const std::string& target) {
+  const size_t slash = target.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return folder + "." + name + ".pctconv-" + std::to_string(ProcessId());
+}
+
+#if defined(__linux__) && defined(O_TMPFILE)
+// An unnamed file is linked in through its entry in /proc: linking by the
+// descriptor itself (AT_EMPTY_PATH) needs a privilege.
+bool CanLinkUnnamed() {
+  static const bool available = access("/proc/self/fd", F_OK) == 0;
+  return available;
+}
+
+std::string DescriptorPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool LinkAs(int fd, const std::string& name) {
+  return linkat(AT_FDCWD, DescriptorPath(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+         0;
+}
+
+// Gives an unnamed temporary a name beside its target, where it then takes
+// the target's place as a named one does.
+bool NameUnnamed(PendingOutput& output) {
+  const std::string stem = TemporaryStem(output.target);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = stem + "-" + std::to_string(attempt) + ".tmp";
+    if (LinkAs(output.fd, candidate)) {
+      output.temporary = candidate;
+      output.unnamed = false;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  return false;
+}
+
+// Links an unnamed temporary in as its target, closed after. False with
+// `skipped` set where -n finds a target that appeared meanwhile; a target
+// that appeared without -n is replaced as a named temporary replaces one.
+bool CommitUnnamed(PendingOutput& output, const CommitRules& rules, bool& skipped,
+                   std::string& error) {
+  if (rules.durable && !FlushToDisk(output.fd)) {
+    error = SystemError();
+    DiscardOutput(output);
+    return false;
+  }
+  if (!LinkAs(output.fd, output.target)) {
+    const int code = errno;
+    if (code == EEXIST && rules.noClobber) {
+      skipped = true;
+      DiscardOutput(output);
+      return false;
+    }
+    if (code != EEXIST || !NameUnnamed(output)) {
+      error = SystemError();
+      DiscardOutput(output);
+      return false;
+    }
+    return CommitOutput(output, rules, skipped, error);
+  }
+  // The target is new: should the close report a failed write, taking the
+  // link away leaves the folder as it was.
+  if (!CloseOutputFile(output, error)) {
+    unlink(output.target.c_str());
+    output.unnamed = false;
+    return false;
+  }
+  output.unnamed = false;
+  if (rules.durable) FlushFolder(output.target);
+  return true;
+}
+#endif
+
 bool CreateBeside(const std::string& stem, const char* suffix, PendingOutput& output,
                   std::string& error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -141,13 +221,24 @@ std::string SystemError() {
 bool BeginOutput(const std::string& target, PendingOutput& output, std::string& error,
                  const char* suffix) {
   output = PendingOutput{target, "", kNoDescriptor};
-  const size_t slash = target.find_last_of("/\\");
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  // Hidden, and named after the target and this process, so that a user who
-  // sees one left by a crash knows where it came from.
-  const std::string stem = folder + "." + name + ".pctconv-" + std::to_string(ProcessId());
-  return CreateBeside(stem, suffix, output, error);
+  return CreateBeside(TemporaryStem(target), suffix, output, error);
+}
+
+bool BeginUnnamedOutput(const std::string& target, PendingOutput& output, std::string& error) {
+#if defined(__linux__) && defined(O_TMPFILE)
+  struct stat info;
+  if (CanLinkUnnamed() && lstat(target.c_str(), &info) != 0 && errno == ENOENT) {
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      output = PendingOutput{target, "", fd, true};
+      return true;
+    }
+    // A file system without unnamed files: a named temporary, as elsewhere.
+  }
+#endif
+  return BeginOutput(target, output, error);
 }
 
 bool BeginSpool(PendingOutput& spool, std::string& error) {
@@ -172,6 +263,9 @@ bool CloseOutputFile(PendingOutput& output, std::string& error) {
 bool CommitOutput(PendingOutput& output, const CommitRules& rules, bool& skipped,
                   std::string& error) {
   skipped = false;
+#if defined(__linux__) && defined(O_TMPFILE)
+  if (output.unnamed) return CommitUnnamed(output, rules, skipped, error);
+#endif
   if (output.temporary.empty()) return false;
   bool done = true;
   if (rules.durable && output.fd == kNoDescriptor) {
@@ -208,7 +302,9 @@ bool CommitOutput(PendingOutput& output, std::string& error) {
 
 void DiscardOutput(PendingOutput& output) {
   std::string ignored;
+  // An unnamed temporary goes with its descriptor.
   CloseOutputFile(output, ignored);
+  output.unnamed = false;
   if (output.temporary.empty()) return;
   std::remove(output.temporary.c_str());
   output.temporary.clear();

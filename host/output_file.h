@@ -11,6 +11,9 @@ struct PendingOutput {
   std::string target;
   std::string temporary;   // empty once committed or discarded
   int fd = kNoDescriptor;  // the temporary, open for reading and writing until committed
+  // The temporary has no name (`temporary` is empty): `fd` is all there is
+  // of it until the commit links it in, and closing it discards it.
+  bool unnamed = false;
 };
 
 // How a finished output takes the target's place.
@@ -29,6 +32,14 @@ struct CommitRules {
 // On failure `error` holds the system's reason.
 bool BeginOutput(const std::string& target, PendingOutput& output, std::string& error,
                  const char* suffix = "tmp");
+
+// As BeginOutput, but where the target does not exist yet and the system
+// allows it, the temporary has no name at all (Linux's O_TMPFILE) and the
+// commit links it in as the target: one change to the target's folder
+// instead of two (which is what parallel workers writing into one folder
+// wait for), and nothing is left behind by a crash. Only for outputs
+// written through `fd` alone, never opened again by name.
+bool BeginUnnamedOutput(const std::string& target, PendingOutput& output, std::string& error);
 
 // Closes the temporary and puts it in the target's place. On failure the
 // temporary is removed.

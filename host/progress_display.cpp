@@ -27,6 +27,9 @@ struct ProgressState {
   // Test hook: PCTCONV_TEST_INTERRUPT_AT=N sends this process SIGINT at the
   // Nth callback, so that tests can press Ctrl-C at a known row.
   long interruptAt = 0;
+  // PCTCONV_TEST_CRASH_AT=N ends this process at once at the Nth callback,
+  // as a crash in the middle of a picture would.
+  long crashAt = 0;
   long callbacks = 0;
 };
 ProgressState progress;
@@ -43,6 +46,8 @@ void InstallInterruptHandler() {
   std::signal(SIGINT, OnInterrupt);
   const char* at = std::getenv("PCTCONV_TEST_INTERRUPT_AT");
   if (at != nullptr) progress.interruptAt = std::strtol(at, nullptr, 10);
+  const char* crash = std::getenv("PCTCONV_TEST_CRASH_AT");
+  if (crash != nullptr) progress.crashAt = std::strtol(crash, nullptr, 10);
 }
 
 bool Interrupted() {
@@ -91,6 +96,13 @@ void EndProgress() {
 int32_t KELPCT_CALL WaitingForTransfer(int32_t minimum, int32_t maximum, int32_t position) {
   ++progress.callbacks;
   if (progress.interruptAt > 0 && progress.callbacks == progress.interruptAt) std::raise(SIGINT);
+  if (progress.crashAt > 0 && progress.callbacks == progress.crashAt) {
+#if defined(_WIN32)
+    _exit(3);
+#else
+    std::raise(SIGKILL);
+#endif
+  }
   if (Interrupted()) return 1;
   ShowProgress(minimum, maximum, position);
   return 0;

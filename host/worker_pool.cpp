@@ -81,10 +81,11 @@ struct SharedMemory {
 };
 
 bool MapShared(int workers, SharedMemory& shared) {
-  const size_t heldOffset = (sizeof(SharedQueue) + alignof(HeldJob) - 1) / alignof(HeldJob) *
-                            alignof(HeldJob);
+  const size_t heldOffset =
+      (sizeof(SharedQueue) + alignof(HeldJob) - 1) / alignof(HeldJob) * alignof(HeldJob);
   shared.bytes = heldOffset + sizeof(HeldJob) * static_cast<size_t>(workers);
-  void* base = mmap(nullptr, shared.bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* base =
+      mmap(nullptr, shared.bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return false;
   shared.base = base;
   shared.queue = new (base) SharedQueue;
@@ -125,10 +126,46 @@ struct ResultHead {
 
 struct Worker {
   pid_t pid = -1;
-  int slot = 0;
   int results = -1;     // the parent reads results here; -1 once the worker has ended
   std::string pending;  // bytes read that do not make a whole result yet
 };
+
+// Forks the worker of `slot`; false where the system gives no process.
+bool StartWorker(size_t count, SharedMemory shared, int slot, std::vector<Worker>& pool,
+                 const std::function<JobResult(size_t)>& run) {
+  int fromWorker[2];
+  if (pipe(fromWorker) != 0) return false;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fromWorker[0]);
+    // Only this worker's own end stays open in it.
+    for (const Worker& other : pool) {
+      if (other.results >= 0) close(other.results);
+    }
+    WorkerLoop(count, shared, slot, fromWorker[1], run);
+  }
+  close(fromWorker[1]);
+  if (pid < 0) {
+    close(fromWorker[0]);
+    return false;
+  }
+  Worker& worker = pool[static_cast<size_t>(slot)];
+  worker.pid = pid;
+  worker.results = fromWorker[0];
+  worker.pending.clear();
+  return true;
+}
+
+void Reap(Worker& worker) {
+  if (worker.results >= 0) close(worker.results);
+  worker.results = -1;
+  int status = 0;
+  while (worker.pid > 0 && waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  worker.pid = -1;
+}
 
 }  // namespace
 
@@ -140,71 +177,55 @@ void RunInWorkers(size_t count, int workers, const std::function<JobResult(size_
                   const std::function<void(size_t, const JobResult&)>& report,
                   const std::function<void()>& idle) {
   if (static_cast<size_t>(workers) > count) workers = static_cast<int>(count);
-  SharedMemory shared;
-  std::vector<Worker> pool;
-  if (workers > 0 && MapShared(workers, shared)) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    for (int w = 0; w < workers; ++w) {
-      int fromWorker[2];
-      if (pipe(fromWorker) != 0) break;
-      const pid_t pid = fork();
-      if (pid == 0) {
-        close(fromWorker[0]);
-        // Only this worker's own end stays open in it.
-        for (const Worker& other : pool) close(other.results);
-        WorkerLoop(count, shared, w, fromWorker[1], run);
-      }
-      close(fromWorker[1]);
-      if (pid < 0) {
-        close(fromWorker[0]);
-        break;
-      }
-      Worker worker;
-      worker.pid = pid;
-      worker.slot = w;
-      worker.results = fromWorker[0];
-      pool.push_back(worker);
-    }
-  }
-  // No worker could be started: run here.
-  if (pool.empty()) {
-    for (size_t i = 0; i < count && !Interrupted(); ++i) {
-      const JobResult result = run(i);
-      report(i, result);
-      if (result.outcome == Outcome::kInterrupted) break;
-    }
-    if (shared.base != nullptr) munmap(shared.base, shared.bytes);
-    return;
-  }
-
   std::vector<bool> reported(count, false);
+  bool stopped = false;
   auto deliver = [&](size_t index, const JobResult& result) {
     if (index >= count || reported[index]) return;
     reported[index] = true;
     report(index, result);
-    if (result.outcome == Outcome::kInterrupted) shared.queue->stop.store(1);
+    if (result.outcome == Outcome::kInterrupted) stopped = true;
   };
+
+  SharedMemory shared;
+  std::vector<Worker> pool;
+  int started = 0;
+  if (workers > 0 && MapShared(workers, shared)) {
+    pool.resize(static_cast<size_t>(workers));
+    while (started < workers && StartWorker(count, shared, started, pool, run)) ++started;
+  }
+#if defined(__linux__)
+  // This process only collects results: as a batch task it does not take a
+  // core from a worker each time one sends a result, but runs when one is
+  // free (the workers never wait for it).
+  const int policy = sched_getscheduler(0);
+  sched_param priority{};
+  const bool batched =
+      started > 0 && policy == SCHED_OTHER && sched_setscheduler(0, SCHED_BATCH, &priority) == 0;
+#endif
+
   bool forwarded = false;
   std::vector<char> block(64 * 1024);
   std::vector<pollfd> waiting;
-  std::vector<Worker*> owners;
-  for (;;) {
+  std::vector<int> slots;
+  while (started > 0) {
+    if (stopped) shared.queue->stop.store(1);
     if (Interrupted() && !forwarded) {
       // Ctrl-C, or a SIGINT sent to this process alone: no job is started,
       // and the workers end the pictures they hold as at their own Ctrl-C.
       forwarded = true;
+      stopped = true;
       shared.queue->stop.store(1);
       for (const Worker& worker : pool) {
         if (worker.results >= 0) kill(worker.pid, SIGINT);
       }
     }
     waiting.clear();
-    owners.clear();
-    for (Worker& worker : pool) {
+    slots.clear();
+    for (int slot = 0; slot < started; ++slot) {
+      const Worker& worker = pool[static_cast<size_t>(slot)];
       if (worker.results < 0) continue;
       waiting.push_back(pollfd{worker.results, POLLIN, 0});
-      owners.push_back(&worker);
+      slots.push_back(slot);
     }
     if (waiting.empty()) break;
     idle();
@@ -214,7 +235,8 @@ void RunInWorkers(size_t count, int workers, const std::function<JobResult(size_
     }
     for (size_t i = 0; i < waiting.size(); ++i) {
       if (waiting[i].revents == 0) continue;
-      Worker& worker = *owners[i];
+      const int slot = slots[i];
+      Worker& worker = pool[static_cast<size_t>(slot)];
       const ssize_t n = read(worker.results, block.data(), block.size());
       if (n < 0 && errno == EINTR) continue;
       if (n > 0) {
@@ -234,25 +256,31 @@ void RunInWorkers(size_t count, int workers, const std::function<JobResult(size_
         continue;
       }
       // The worker ended. A job it held and did not report is lost to a
-      // crash, and says so.
-      const uint64_t held = shared.held[worker.slot].load();
-      if (held != 0) {
-        JobResult result;
-        result.outcome = Outcome::kFailed;
-        result.messages = "pctconv: a worker process ended while converting a file\n";
-        deliver(static_cast<size_t>(held - 1), result);
+      // crash and says so, and a new worker takes the slot while jobs are
+      // left: one picture that brings its process down costs that picture
+      // alone.
+      const uint64_t held = shared.held[slot].exchange(0);
+      Reap(worker);
+      if (held == 0) continue;
+      JobResult result;
+      result.outcome = Outcome::kFailed;
+      result.workerEnded = true;
+      deliver(static_cast<size_t>(held - 1), result);
+      if (!stopped && shared.queue->next.load() < count) {
+        StartWorker(count, shared, slot, pool, run);
       }
-      close(worker.results);
-      worker.results = -1;
     }
   }
-  for (Worker& worker : pool) {
-    if (worker.results >= 0) close(worker.results);
-    int status = 0;
-    while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+  for (Worker& worker : pool) Reap(worker);
+#if defined(__linux__)
+  if (batched) sched_setscheduler(0, SCHED_OTHER, &priority);
+#endif
+  // Jobs no worker took (none could be started, or the last ones ended):
+  // run here, so that none is silently left out.
+  for (size_t i = 0; i < count && !stopped && !Interrupted(); ++i) {
+    if (!reported[i]) deliver(i, run(i));
   }
-  munmap(shared.base, shared.bytes);
+  if (shared.base != nullptr) munmap(shared.base, shared.bytes);
 }
 
 #endif

@@ -148,6 +148,33 @@ for f in "$work/stop/out"/*; do
   check "-j interrupted: $f whole" cmp -s "$f" "$work/stop/whole.ppm"
 done
 
+# ---- A worker that crashes in the middle of a picture: that picture fails,
+# naming it, a new worker takes the rest, every file is reported once and
+# nothing half-written is left. Each process here ends at its 20th callback,
+# in its second picture (a picture takes 17).
+mkdir -p "$work/crash/in"
+for k in $(seq 1 8); do cp "$picture" "$work/crash/in/p$k.pct"; done
+PCTCONV_TEST_CRASH_AT=20 "$pctconv" decode -j 2 --json -f ppm -o "$work/crash/out" \
+  "$work/crash/in"/*.pct > "$work/crash/lines.json" 2> "$work/crash/err.txt"
+check "worker crash: status 1" test $? -eq 1
+check "worker crash: every file reported once" /usr/bin/python3 -c '
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1])]
+assert sorted(l["input"] for l in lines) == sorted(sys.argv[2:]), lines
+failed = [l for l in lines if l["status"] == "failed"]
+assert failed and len(failed) < len(lines), lines
+assert all(l["message"].endswith(l["input"] + ": its worker process ended while converting it")
+           for l in failed), failed
+assert all(l["status"] in ("converted", "failed") for l in lines), lines
+' "$work/crash/lines.json" "$work/crash/in"/*.pct
+converted="$(grep -c '"converted"' "$work/crash/lines.json")"
+check "worker crash: summary" grep -qx "pctconv: converted $converted, skipped 0, failed $((8 - converted))" "$work/crash/err.txt"
+check "worker crash: no temporaries" no_temporaries "$work/crash/out"
+check "worker crash: only the converted are written" test "$(ls "$work/crash/out" | wc -l)" -eq "$converted"
+for f in "$work/crash/out"/*; do
+  check "worker crash: $f whole" cmp -s "$f" "$work/stop/whole.ppm"
+done
+
 # ---- The README's GNU parallel recipe, with this machine as every worker.
 if command -v parallel > /dev/null; then
   mkdir -p "$work/par/in" "$work/par/out"
