@@ -13,10 +13,13 @@
 #   bash bench/compare.sh --sizes 2000x1500 --runs 5
 #   bash bench/compare.sh --only decode    # or encode
 #   bash bench/compare.sh --quick          # 64 x 64, two runs: does it work?
+#   bash bench/compare.sh --only jobs      # the -j line alone
+#   bash bench/compare.sh --only jobs --cpus 0-3   # on those cores, -j 4
 #
 # PCTCONV=path/to/pctconv picks another build of the converter;
 # PCTCONV_BEFORE=path/to/other/pctconv adds that build to the floor's runs,
-# timed side by side with the first, and its ratios to the floor table.
+# timed side by side with the first, and its ratios to the floor table, and
+# to the -j run (one job and all, side by side with the first).
 #
 # Installs hyperfine, imagemagick, graphicsmagick and time when missing, and
 # builds pctconv (native preset) when it is not built yet. Every input and
@@ -29,13 +32,15 @@ sizes="4000x3000 8000x8000"
 runs=10
 warmup=1
 directions="decode encode"
+cpus=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --sizes) sizes="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
     --only) directions="$2"; shift 2 ;;
+    --cpus) cpus="$2"; shift 2 ;;
     --quick) sizes="64x64"; runs=2; warmup=0; shift ;;
-    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -163,26 +168,80 @@ floor_and_png() {
 }
 
 # -j: 1000 small pictures (200 x 150, 24-bit) decoded to PNG by one job and
-# by one job per core.
+# by one job per core (or per core of --cpus, under taskset), in one
+# hyperfine run. Beside them, what the machine allows: as many independent
+# one-job runs, each over its own share of the files into a folder of its
+# own (no shared output folder, no parent), and a pure CPU loop (awk) run
+# once and as many times at once, each with its share of the work.
 jobs_scaling() {
-  local dir="$work/jobs" count=${1:-1000} csv="$work/jobs.csv" cores
+  local dir="$work/jobs" count=${1:-1000} csv="$work/jobs.csv" cores pin=""
   cores=$(nproc)
+  if [ -n "$cpus" ]; then
+    pin="taskset -c $cpus "
+    cores=$(taskset -c "$cpus" nproc)
+  fi
   mkdir -p "$dir/in"
   "$IM" -size 200x150 -seed 3 gradient:'#103070-#f0c050' -attenuate 0.5 +noise Gaussian \
     "PICT:$dir/in/p0.pct"
   for k in $(seq 1 $((count - 1))); do cp "$dir/in/p0.pct" "$dir/in/p$k.pct"; done
+  # The same files in one folder a core, for the independent runs.
+  for k in $(seq 0 $((count - 1))); do
+    mkdir -p "$dir/split/$((k % cores))"
+    ln "$dir/in/p$k.pct" "$dir/split/$((k % cores))/p$k.pct"
+  done
+  cat >"$dir/split.sh" <<SPLIT
+#!/usr/bin/env bash
+for k in \$(seq 0 $((cores - 1))); do
+  $pin"$PCTCONV" decode -q -j 1 -f png -o "$dir/out/\$k" -r "$dir/split/\$k" &
+done
+wait
+SPLIT
+  local loops=$((10000000 / cores * cores))
+  cat >"$dir/cpu.sh" <<CPU
+#!/usr/bin/env bash
+for k in \$(seq 1 \$1); do
+  $pin awk -v n=\$(($loops / \$1)) 'BEGIN { for (i = 0; i < n; i++) x += i }' &
+done
+wait
+CPU
+  local baseline=()
+  if [ -n "$BEFORE" ]; then
+    baseline=(-n old-one "$pin$BEFORE decode -q -j 1 -f png -o $dir/out -r $dir/in"
+      -n old-all "$pin$BEFORE decode -q -j $cores -f png -o $dir/out -r $dir/in")
+  fi
   hyperfine -N --style basic --warmup "$warmup" --runs "$((runs < 5 ? runs : 5))" \
     --export-csv "$csv" --prepare "rm -rf '$dir/out'" \
-    -n one "$PCTCONV decode -q -j 1 -f png -o $dir/out -r $dir/in" \
-    -n all "$PCTCONV decode -q -j $cores -f png -o $dir/out -r $dir/in" >/dev/null
+    -n one "$pin$PCTCONV decode -q -j 1 -f png -o $dir/out -r $dir/in" \
+    -n all "$pin$PCTCONV decode -q -j $cores -f png -o $dir/out -r $dir/in" \
+    "${baseline[@]}" \
+    -n split "bash $dir/split.sh" -n cpu-one "bash $dir/cpu.sh 1" \
+    -n cpu-all "bash $dir/cpu.sh $cores" >/dev/null
   local one all peak
   one=$(median_ms "$csv" one)
   all=$(median_ms "$csv" all)
   rm -rf "$dir/out"
   peak=$(peak_kib "$PCTCONV" decode -q -j "$cores" -f png -o "$dir/out" -r "$dir/in")
-  echo "$count $cores $one $all $peak" >"$work/jobs.txt"
+  echo "$count $cores $one $all $peak $(median_ms "$csv" split) $(median_ms "$csv" cpu-one)" \
+    "$(median_ms "$csv" cpu-all) $(median_ms "$csv" old-one) $(median_ms "$csv" old-all)" \
+    >"$work/jobs.txt"
   rm -rf "$dir"
 }
+
+print_jobs() {
+  echo
+  awk '{ printf "-j on %s small pictures: one job %s ms, %s jobs %s ms: %.1fx, %.2f of the core count (target 0.70: %s); peak %.1f MiB\n",
+  $1, $3, $2, $4, $3 / $4, $3 / $4 / $2, ($3 / $4 / $2 >= 0.7 ? "met" : "not met"), $5 / 1024
+  printf "what the machine allows: %s independent one-job runs over a share each %s ms (%.2f of the core count); a CPU loop %s ms once, %s ms split %s ways (%.2f)\n",
+  $2, $6, $3 / $6 / $2, $7, $8, $2, $7 / $8 / $2
+  if ($9 != "") printf "PCTCONV_BEFORE build: one job %s ms, %s jobs %s ms: %.1fx, %.2f of the core count\n",
+    $9, $2, $10, $9 / $10, $9 / $10 / $2 }' "$work/jobs.txt"
+}
+
+if [ "$directions" = jobs ]; then
+  jobs_scaling "$([ "$sizes" = "64x64" ] && echo 20 || echo 1000)"
+  print_jobs
+  exit 0
+fi
 for size in $sizes; do
   dir="$work/$size"
   echo "== $size: making the inputs"
@@ -228,7 +287,9 @@ for size in $sizes; do
   rm -rf "$dir"
 done
 
-if [ "$sizes" = "64x64" ]; then jobs_scaling 20; else jobs_scaling 1000; fi
+if [ "$directions" != jobs ]; then
+  if [ "$sizes" = "64x64" ]; then jobs_scaling 20; else jobs_scaling 1000; fi
+fi
 
 echo
 echo "Median times of $runs runs (hyperfine -N) and peak resident memory (/usr/bin/time -v);"
@@ -296,6 +357,4 @@ awk '
       $1, $2, $3, $4, $4 / $3, ($4 / $3 >= 4 ? "yes" : "no"), $5, $6, $7, $6 / $7,
       ($6 <= $7 ? "yes" : "no"), mib($8), mib($9) }' "$png"
 
-echo
-awk '{ printf "-j on %s small pictures: one job %s ms, %s jobs %s ms: %.1fx, %.2f of the core count (target 0.70: %s); peak %.1f MiB\n",
-  $1, $3, $2, $4, $3 / $4, $3 / $4 / $2, ($3 / $4 / $2 >= 0.7 ? "met" : "not met"), $5 / 1024 }' "$work/jobs.txt"
+print_jobs
