@@ -78,6 +78,7 @@ struct SharedMemory {
   size_t bytes = 0;
   SharedQueue* queue = nullptr;
   HeldJob* held = nullptr;
+  bool parentBatched = false;  // the parent runs as a batch task (set only in the parent)
 };
 
 bool MapShared(int workers, SharedMemory& shared) {
@@ -144,6 +145,14 @@ bool StartWorker(size_t count, SharedMemory shared, int slot, std::vector<Worker
     for (const Worker& other : pool) {
       if (other.results >= 0) close(other.results);
     }
+#if defined(__linux__)
+    // A worker forked to take a crashed one's place would inherit the
+    // parent's batch policy; it converts as the first ones do.
+    sched_param priority{};
+    if (sched_getscheduler(0) == SCHED_BATCH && shared.parentBatched) {
+      sched_setscheduler(0, SCHED_OTHER, &priority);
+    }
+#endif
     WorkerLoop(count, shared, slot, fromWorker[1], run);
   }
   close(fromWorker[1]);
@@ -201,6 +210,7 @@ void RunInWorkers(size_t count, int workers, const std::function<JobResult(size_
   sched_param priority{};
   const bool batched =
       started > 0 && policy == SCHED_OTHER && sched_setscheduler(0, SCHED_BATCH, &priority) == 0;
+  shared.parentBatched = batched;
 #endif
 
   bool forwarded = false;
