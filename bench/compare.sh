@@ -40,7 +40,7 @@ while [ $# -gt 0 ]; do
     --only) directions="$2"; shift 2 ;;
     --cpus) cpus="$2"; shift 2 ;;
     --quick) sizes="64x64"; runs=2; warmup=0; shift ;;
-    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
