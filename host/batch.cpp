@@ -130,7 +130,13 @@ std::vector<Job> PlanJobs(const CommandLine& line, bool showProgress,
       job.failedBeforeStart = true;
       continue;
     }
-    if (line.noClobber && c.output != kStandardStream && PathExists(c.output)) {
+    if (c.output == kStandardStream) continue;
+    // Every output is looked up here, -n or not, before a worker starts: the
+    // kernel keeps the answer (most often that no such file is there) in its
+    // cache of names, where the workers' own look-ups find it at once; a
+    // name not in that cache is looked up under the folder's lock, behind
+    // every other worker's change to the folder.
+    if (PathExists(c.output) && line.noClobber) {
       job.skipReason = "skipped: " + c.output + " exists";
     }
   }
