@@ -61,6 +61,10 @@ size_t DecodeOnce(const std::vector<uint8_t>& file, DecodeBuffers& buffers) {
   PictCodecBlock& block = input.block;
   block.readProc = ReadFromMemory;
   block.skipProc = SkipInMemory;
+  // The file is in memory: the decoder reads it in place, as the plug-in
+  // reads a file it has mapped.
+  block.inputBytes = file.data();
+  block.inputSize = static_cast<uint32_t>(file.size());
   PictDecodeQuerySizes(&block);
   Fit(buffers.io, std::max(block.ioBufferSize, kPluginChunkBytes));
   Fit(buffers.state, block.stateSize);

@@ -66,6 +66,13 @@ struct PictCodecBlock {
   const PictImageDecoder* imageDecoder;
   // Decoder, optional: null reads past what the open's walk skips.
   SkipProc skipProc;
+  // Decoder, optional: the whole input, `inputSize` bytes from its first
+  // byte, already in memory (a buffer, a file mapping). The open's walk and
+  // the rows of pixel maps then read these bytes in place, neither copying
+  // nor calling readProc or skipProc; readProc stays the input of a
+  // QuickTime image's rows. Set before the open, and the same for each pass.
+  const uint8_t* inputBytes;
+  uint32_t inputSize;
 };
 
 // What the header says about the picture, kept in both codec states.
@@ -124,5 +131,5 @@ PictStatus PictRefuseOutOfOrder(PictPhase phase);
 
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(PictPictureDesc) == 52, "picture description layout");
-static_assert(sizeof(PictCodecBlock) == 68, "codec block layout");
+static_assert(sizeof(PictCodecBlock) == 76, "codec block layout");
 #endif

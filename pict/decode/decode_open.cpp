@@ -89,16 +89,27 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
   state->refusedCodec = 0;
   state->version = 0;
   state->container = PictContainer::kNone;
-  const uint32_t got = block->readProc(block->ioBuffer, kPictDecodeIoMinimum, block);
-  if (got == 0 || got > kPictDecodeIoMinimum) {
-    if (got == 0) state->reason = PictReason::kNotPicture;  // an empty file holds none
-    return PictStatus::kDataFailure;
+  PictByteWindow w{};
+  if (block->inputBytes != nullptr) {
+    if (block->inputSize == 0) {
+      state->reason = PictReason::kNotPicture;
+      return PictStatus::kDataFailure;
+    }
+    // The walk steps over the bytes where they lie. It takes the decisions
+    // that depend on how much it can hold at once as it would through the
+    // I/O buffer, so both inputs classify a picture alike.
+    w = PictWindowOverBytes(block->inputBytes, block->inputSize, 0);
+    if (w.capacity > block->ioBufferSize) w.capacity = block->ioBufferSize;
+  } else {
+    const uint32_t got = block->readProc(block->ioBuffer, kPictDecodeIoMinimum, block);
+    if (got == 0 || got > kPictDecodeIoMinimum) {
+      if (got == 0) state->reason = PictReason::kNotPicture;  // an empty file holds none
+      return PictStatus::kDataFailure;
+    }
+    // The header may run on past the first read: the walk reads on into
+    // the same buffer, dropping what it has passed.
+    w = PictWindowOverInput(block->ioBuffer, block->ioBufferSize, got, 0, block);
   }
-  // The header may run on past the first read: the walk reads on into the
-  // same buffer, dropping what it has passed.
-  PictHeaderSource source{block->ioBuffer, block->ioBufferSize, got, block};
-  PictByteWindow w =
-      PictWindowOverInput(source.buffer, source.capacity, source.held, 0, source.block);
   PictPictureStart start{};
   if (!PictFindPicture(&w, &start)) {
     state->reason = PictReason::kNotPicture;

@@ -25,12 +25,14 @@ struct PictDecodeState {
   PictLayout layout;        // what the survey found
   uint8_t version;          // 1 or 2
   uint8_t found;            // 1 once a picture was found in the file; container is valid
+  uint8_t inMemory;         // 1: this pass reads the block's inputBytes in place
   uint32_t pictureStart;    // file offset of the picture size word
   PictRect frame;
   PictRowFormat rows;        // every band's rows
   PictPixelOpcode firstMap;  // the first band's record, which later bands must continue
   // Set by the row loop.
-  uint32_t bufferOffset;  // file offset of the I/O buffer's first byte
+  uint32_t bufferOffset;  // file offset of the I/O buffer's first byte (in memory: of the next)
+  uint32_t fetchedTo;     // in memory: offset up to which the input was asked for ahead
   int32_t nextTop;        // bounds row at which the next band must start
   int32_t nextDestTop;    // destination row at which the next band must be drawn
   // Set with reason kQuickTimeCodec: the refused image's four-character code.

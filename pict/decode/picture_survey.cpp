@@ -66,6 +66,41 @@ bool SameMapKind(const PictPixelOpcode& a, const PictPixelOpcode& b) {
          a.packedOpcode == b.packedOpcode && a.packType == b.packType;
 }
 
+// Asks the memory for the line at `p` ahead of its use (a hint only).
+inline void FetchAhead(const uint8_t* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+// Steps over packed rows that are all in memory (a window over the whole
+// input): each count is one load away from the last, so the walk runs at
+// the memory's latency unless the next counts are fetched ahead. Rows of
+// one picture have nearly one length: the counts a few rows on are asked
+// for where the last row's length puts them, a guess that costs a line of
+// memory traffic when wrong and nothing else.
+PictReason SkipRowsHeld(PictByteWindow* w, uint32_t rows, const PictRowFormat& format) {
+  constexpr uint32_t kRowsAhead = 4;
+  const uint8_t* p = w->data + w->pos;
+  const uint8_t* const end = w->data + w->held;
+  const bool wide = format.countBytes == 2;
+  for (uint32_t i = 0; i < rows; ++i) {
+    const auto left = static_cast<size_t>(end - p);
+    if (left == 0) return PictReason::kTruncated;
+    const uint32_t width = wide || p[0] == 0 ? 2 : 1;
+    if (left < width) return PictReason::kTruncated;
+    const uint32_t step = width + (width == 2 ? ReadBE16(p) : p[0]);
+    if (left < step) return PictReason::kTruncated;
+    p += step;
+    const auto ahead = static_cast<size_t>(step) * kRowsAhead;
+    if (ahead < left - step) FetchAhead(p + ahead);
+  }
+  w->pos = static_cast<uint32_t>(p - w->data);
+  return PictReason::kNone;
+}
+
 }  // namespace
 
 bool PictMapContinues(const PictPixelOpcode& f, int32_t nextTop, int32_t nextDestTop,
@@ -167,6 +202,7 @@ PictReason PictSkipRows(PictByteWindow* w, const PictPixelOpcode& record,
     return PictWindowSkip(w, static_cast<uint32_t>(bytes)) ? PictReason::kNone
                                                            : PictReason::kTruncated;
   }
+  if (w->room == nullptr) return SkipRowsHeld(w, rows, format);
   for (uint32_t i = 0; i < rows; ++i) {
     if (!PictWindowEnsure(w, 1)) return PictReason::kTruncated;
     const uint32_t width = CountWidth(format, PictWindowHere(*w));

@@ -68,8 +68,12 @@ bool ConvertRows(PictCodecBlock* block, PictDecodeState* state, uint8_t* rows, u
 // needed) and takes that band's record, which must continue the stack the
 // open surveyed. The kept bytes then start at the band's first row.
 PictReason NextBand(PictCodecBlock* block, PictDecodeState* state) {
-  PictByteWindow w = PictWindowOverInput(block->ioBuffer, block->ioBufferSize, state->leftoverBytes,
-                                         state->bufferOffset, block);
+  PictByteWindow w =
+      state->inMemory != 0
+          ? PictWindowOverBytes(block->inputBytes + state->bufferOffset,
+                                block->inputSize - state->bufferOffset, state->bufferOffset)
+          : PictWindowOverInput(block->ioBuffer, block->ioBufferSize, state->leftoverBytes,
+                                state->bufferOffset, block);
   PictWalk walk{&w, state->pictureStart, state->frame, state->version};
   PictReason r = PictReason::kNone;
   for (;;) {
@@ -93,11 +97,66 @@ PictReason NextBand(PictCodecBlock* block, PictDecodeState* state) {
     state->nextDestTop = record.destination.bottom;
     state->picture.bandRows = PictRectHeight(record.bounds);
     state->picture.bandRowsDone = 0;
+    if (state->inMemory != 0) {
+      state->bufferOffset = PictWindowOffset(w);
+      return PictReason::kNone;
+    }
     PictWindowCompact(&w);
     state->leftoverBytes = w.held;
     state->bufferOffset = w.base;
     return PictReason::kNone;
   }
+}
+
+// Asks the memory for the input's lines up to two calls' worth of rows
+// past where this call starts, each line once: the unpacker's small loads
+// then find them in the cache, as it found the copies a read made, rather
+// than waiting on the memory for each.
+void FetchInputAhead(const PictCodecBlock* block, PictDecodeState* state, uint32_t callBytes) {
+#if defined(__GNUC__) || defined(__clang__)
+  constexpr uint32_t kLine = 64;
+  const uint32_t size = block->inputSize;
+  const uint32_t from = state->fetchedTo > state->bufferOffset ? state->fetchedTo : state->bufferOffset;
+  const uint32_t reach = size - state->bufferOffset > 2 * callBytes ? 2 * callBytes
+                                                                     : size - state->bufferOffset;
+  const uint32_t to = state->bufferOffset + reach;
+  for (uint32_t at = from; at < to; at += kLine) __builtin_prefetch(block->inputBytes + at);
+  if (to > state->fetchedTo) state->fetchedTo = to;
+#else
+  (void)block;
+  (void)state;
+  (void)callBytes;
+#endif
+}
+
+// The rows of one call from the input in memory, unpacked from where they
+// lie: every byte up to the input's end is there at once, so a call that
+// makes no row never will.
+PictStatus RowsInPlace(PictCodecBlock* block, PictDecodeState* state, uint32_t rowsWanted) {
+  const uint32_t rowLength = state->rows.outBytes;
+  const uint32_t available = block->inputSize - state->bufferOffset;
+  FetchInputAhead(block, state, rowsWanted * rowLength);
+  RowTransfer transfer{block->inputBytes + state->bufferOffset,
+                       block->rowBuffer,
+                       available,
+                       rowsWanted * rowLength,
+                       0,
+                       0,
+                       0};
+  if (PictUnpackRows(&transfer, &state->picture, state->rows) != PictStatus::kSuccess) {
+    return PictStatus::kDataFailure;
+  }
+  if (transfer.rows == 0) {
+    state->reason = PictReason::kTruncated;
+    return PictStatus::kDataFailure;
+  }
+  state->bufferOffset += transfer.consumed < available ? transfer.consumed : available;
+  if (!ConvertRows(block, state, block->rowBuffer, transfer.rows, rowLength)) {
+    return PictStatus::kDataFailure;
+  }
+  block->rowCount = static_cast<uint16_t>(transfer.rows);
+  state->rowsDecoded += transfer.rows;
+  return PictStatus::kSuccess;
 }
 
 // The rows of one call, once the block has passed the checks.
@@ -120,7 +179,16 @@ PictStatus DecodeRows(PictCodecBlock* block, PictDecodeState* state) {
     state->picture.bandRowsDone = 0;
     state->nextTop = state->firstMap.bounds.bottom;
     state->nextDestTop = state->firstMap.destination.bottom;
-    if (!SkipHeader(block, state)) {
+    // A pixel map's rows are read where they lie when the whole input is
+    // in memory; the header is then passed by its offset alone.
+    state->inMemory = block->inputBytes != nullptr && state->source == kPictSourcePixels ? 1 : 0;
+    state->fetchedTo = 0;
+    if (state->inMemory != 0) {
+      if (state->headerLength > block->inputSize) {
+        state->reason = PictReason::kTruncated;
+        return PictStatus::kDataFailure;
+      }
+    } else if (!SkipHeader(block, state)) {
       state->reason = PictReason::kTruncated;
       return PictStatus::kDataFailure;
     }
@@ -141,6 +209,11 @@ PictStatus DecodeRows(PictCodecBlock* block, PictDecodeState* state) {
   if (rowsWanted > kMaxRowsPerCall) rowsWanted = kMaxRowsPerCall;
   if (rowsWanted == 0) return PictStatus::kDataFailure;
 
+  // The input in memory must still hold what this pass has passed.
+  if (state->inMemory != 0 &&
+      (block->inputBytes == nullptr || state->bufferOffset > block->inputSize)) {
+    return PictStatus::kDataFailure;
+  }
   if (picture.bandRowsDone >= static_cast<uint32_t>(picture.bandRows)) {
     const PictReason next = NextBand(block, state);
     if (next != PictReason::kNone) {
@@ -148,6 +221,7 @@ PictStatus DecodeRows(PictCodecBlock* block, PictDecodeState* state) {
       return PictStatus::kDataFailure;
     }
   }
+  if (state->inMemory != 0) return RowsInPlace(block, state, rowsWanted);
   for (;;) {
     Refill(block, state);
     const uint32_t available = state->leftoverBytes;
