@@ -22,8 +22,10 @@ bool ReadMore(PictByteWindow* w) {
 
 }  // namespace
 
-PictByteWindow PictWindowOverBytes(const uint8_t* data, uint32_t count, uint32_t base) {
-  return PictByteWindow{data, nullptr, count, count, 0, base, nullptr, false, 0, false};
+PictByteWindow PictWindowOverBytes(const uint8_t* data, uint32_t count, uint32_t base,
+                                   uint32_t capacity) {
+  return PictByteWindow{
+      data, nullptr, count < capacity ? count : capacity, count, 0, base, nullptr, false, 0, false};
 }
 
 PictByteWindow PictWindowOverInput(uint8_t* buffer, uint32_t capacity, uint32_t held, uint32_t base,
@@ -42,8 +44,11 @@ void PictWindowCompact(PictByteWindow* w) {
 }
 
 bool PictWindowEnsure(PictByteWindow* w, uint32_t count) {
+  // A window over bytes in place holds at once no more than its capacity
+  // either, so that it answers as a window over the input would.
+  if (count > w->capacity) return false;
   if (PictWindowAvailable(*w) >= count) return true;
-  if (w->room == nullptr || count > w->capacity) return false;
+  if (w->room == nullptr) return false;
   if (w->pos > w->capacity - count) PictWindowCompact(w);
   while (PictWindowAvailable(*w) < count) {
     if (!ReadMore(w)) return false;

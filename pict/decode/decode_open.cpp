@@ -95,11 +95,9 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
       state->reason = PictReason::kNotPicture;
       return PictStatus::kDataFailure;
     }
-    // The walk steps over the bytes where they lie. It takes the decisions
-    // that depend on how much it can hold at once as it would through the
-    // I/O buffer, so both inputs classify a picture alike.
-    w = PictWindowOverBytes(block->inputBytes, block->inputSize, 0);
-    if (w.capacity > block->ioBufferSize) w.capacity = block->ioBufferSize;
+    // The walk steps over the bytes where they lie, holding at once no more
+    // than the I/O buffer would, so that both inputs classify alike.
+    w = PictWindowOverBytes(block->inputBytes, block->inputSize, 0, block->ioBufferSize);
   } else {
     const uint32_t got = block->readProc(block->ioBuffer, kPictDecodeIoMinimum, block);
     if (got == 0 || got > kPictDecodeIoMinimum) {

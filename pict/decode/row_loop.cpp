@@ -68,12 +68,12 @@ bool ConvertRows(PictCodecBlock* block, PictDecodeState* state, uint8_t* rows, u
 // needed) and takes that band's record, which must continue the stack the
 // open surveyed. The kept bytes then start at the band's first row.
 PictReason NextBand(PictCodecBlock* block, PictDecodeState* state) {
-  PictByteWindow w =
-      state->inMemory != 0
-          ? PictWindowOverBytes(block->inputBytes + state->bufferOffset,
-                                block->inputSize - state->bufferOffset, state->bufferOffset)
-          : PictWindowOverInput(block->ioBuffer, block->ioBufferSize, state->leftoverBytes,
-                                state->bufferOffset, block);
+  PictByteWindow w = state->inMemory != 0
+                         ? PictWindowOverBytes(block->inputBytes + state->bufferOffset,
+                                               block->inputSize - state->bufferOffset,
+                                               state->bufferOffset, block->ioBufferSize)
+                         : PictWindowOverInput(block->ioBuffer, block->ioBufferSize,
+                                               state->leftoverBytes, state->bufferOffset, block);
   PictWalk walk{&w, state->pictureStart, state->frame, state->version};
   PictReason r = PictReason::kNone;
   for (;;) {
@@ -116,9 +116,10 @@ void FetchInputAhead(const PictCodecBlock* block, PictDecodeState* state, uint32
 #if defined(__GNUC__) || defined(__clang__)
   constexpr uint32_t kLine = 64;
   const uint32_t size = block->inputSize;
-  const uint32_t from = state->fetchedTo > state->bufferOffset ? state->fetchedTo : state->bufferOffset;
-  const uint32_t reach = size - state->bufferOffset > 2 * callBytes ? 2 * callBytes
-                                                                     : size - state->bufferOffset;
+  const uint32_t from =
+      state->fetchedTo > state->bufferOffset ? state->fetchedTo : state->bufferOffset;
+  const uint32_t reach =
+      size - state->bufferOffset > 2 * callBytes ? 2 * callBytes : size - state->bufferOffset;
   const uint32_t to = state->bufferOffset + reach;
   for (uint32_t at = from; at < to; at += kLine) __builtin_prefetch(block->inputBytes + at);
   if (to > state->fetchedTo) state->fetchedTo = to;
@@ -130,11 +131,14 @@ void FetchInputAhead(const PictCodecBlock* block, PictDecodeState* state, uint32
 }
 
 // The rows of one call from the input in memory, unpacked from where they
-// lie: every byte up to the input's end is there at once, so a call that
-// makes no row never will.
+// lie: every byte up to the input's end (or the I/O buffer's size) is there
+// at once, so a call that makes no row never will.
 PictStatus RowsInPlace(PictCodecBlock* block, PictDecodeState* state, uint32_t rowsWanted) {
   const uint32_t rowLength = state->rows.outBytes;
-  const uint32_t available = block->inputSize - state->bufferOffset;
+  // No more than the I/O buffer would hold from here: a row too long for
+  // it fails in place as it does when read.
+  const uint32_t rest = block->inputSize - state->bufferOffset;
+  const uint32_t available = rest < block->ioBufferSize ? rest : block->ioBufferSize;
   FetchInputAhead(block, state, rowsWanted * rowLength);
   RowTransfer transfer{block->inputBytes + state->bufferOffset,
                        block->rowBuffer,

@@ -42,6 +42,14 @@ TEST(DamagedInput, RandomChangesNeverBreakTheContract) {
       for (const DecodeOptions& mode : {DecodeOptions{}, DecodeOptions{0, 0, 1}}) {
         const DecodeResult result = DecodePicture(file, mode);
         EXPECT_TRUE(result.rowCountsValid) << "picture " << p << ", variant " << variant;
+        // Read in place, the file gives the same answer, byte for byte.
+        DecodeOptions inPlace = mode;
+        inPlace.inMemory = true;
+        const DecodeResult held = DecodePicture(file, inPlace);
+        EXPECT_EQ(held.openStatus, result.openStatus) << "picture " << p << ", variant " << variant;
+        EXPECT_EQ(held.rowsStatus, result.rowsStatus) << "picture " << p << ", variant " << variant;
+        EXPECT_EQ(held.reason, result.reason) << "picture " << p << ", variant " << variant;
+        EXPECT_TRUE(held.rows == result.rows) << "picture " << p << ", variant " << variant;
       }
     }
   }

@@ -11,6 +11,10 @@ DecodeResult DecodePicture(const std::vector<uint8_t>& file, const DecodeOptions
   MemoryReader reader;
   InitReader(reader, file, options.maxChunk);
   if (options.seek) reader.block.skipProc = MemorySkip;
+  if (options.inMemory) {
+    reader.block.inputBytes = file.data();
+    reader.block.inputSize = static_cast<uint32_t>(file.size());
+  }
   PictCodecBlock& block = reader.block;
   block.imageDecoder = options.imageDecoder;
   PictDecodeQuerySizes(&block);

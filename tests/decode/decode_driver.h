@@ -19,6 +19,7 @@ struct DecodeOptions {
   uint16_t flags = 8;                              // flags for the rows
   const PictImageDecoder* imageDecoder = nullptr;  // for QuickTime images
   bool seek = false;                               // give the open a skip procedure
+  bool inMemory = false;                           // hand the decoder the whole file in place
 };
 
 struct DecodeResult {

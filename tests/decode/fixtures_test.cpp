@@ -29,6 +29,10 @@ const ReadingMode kModes[] = {
     {"one row a call, small I/O buffer", DecodeOptions{0, 0, 1}},
     {"the open seeking past long rows, 13 bytes a read",
      DecodeOptions{13, 65535, 65535, 8, nullptr, true}},
+    {"the whole file in place, one byte a read for a QuickTime image",
+     DecodeOptions{1, 65535, 65535, 8, nullptr, false, true}},
+    {"the whole file in place, one row a call, small I/O buffer",
+     DecodeOptions{0, 0, 1, 8, nullptr, false, true}},
 };
 
 TEST(Fixtures, EveryPictureMatchesItsReference) {
@@ -76,10 +80,14 @@ TEST(Fixtures, RefusedPicturesSayWhy) {
     const PictReason want = FixtureRefusal(name);
     if (want == PictReason::kNone) continue;
     for (const uint32_t chunk : {0u, 1u, 7u}) {
-      SCOPED_TRACE(name + ", reads of " + std::to_string(chunk));
-      const DecodeResult result = DecodePicture(ReadFileBytes(FixturePath(name)), {chunk});
-      EXPECT_EQ(result.openStatus, PictStatus::kDataFailure) << StatusText(result.openStatus);
-      EXPECT_EQ(result.reason, want) << ReasonText(result);
+      for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(name + ", reads of " + std::to_string(chunk) + (inMemory ? ", in place" : ""));
+        DecodeOptions options{chunk};
+        options.inMemory = inMemory;
+        const DecodeResult result = DecodePicture(ReadFileBytes(FixturePath(name)), options);
+        EXPECT_EQ(result.openStatus, PictStatus::kDataFailure) << StatusText(result.openStatus);
+        EXPECT_EQ(result.reason, want) << ReasonText(result);
+      }
     }
   }
 }

@@ -19,10 +19,14 @@ struct Session {
 };
 
 void Begin(Session& s, const Bytes& file, uint32_t rowsInBuffer, uint16_t flags = 8,
-           uint32_t ioSize = 65535) {
+           uint32_t ioSize = 65535, bool inMemory = false) {
   s.file = file;
   InitReader(s.reader, s.file);
   PictCodecBlock& b = s.block();
+  if (inMemory) {
+    b.inputBytes = s.file.data();
+    b.inputSize = static_cast<uint32_t>(s.file.size());
+  }
   PictDecodeQuerySizes(&b);
   s.io.assign(b.ioBufferSize, 0);
   s.state.assign(b.stateSize, 0);
@@ -87,6 +91,40 @@ TEST(RowLoop, SecondBeginReadsThePictureAgain) {
       ASSERT_EQ(PictDecodeBegin(&s.block()), PictStatus::kSuccess);
       EXPECT_EQ(AllRows(s), first);
     }
+  }
+}
+
+// The whole file handed over in memory: the open and the rows read it in
+// place, never through the read procedure, and make the same rows; bands
+// are walked there too. A pass whose input is taken away or cut short
+// fails rather than reading past it.
+TEST(RowLoop, RowsReadInPlace) {
+  for (const char* name : {"legacy/bands-i8-34x29.pct", "legacy/ops-bandsd32-38x24.pct",
+                           "legacy/short-d16-2x6.pct", "legacy/v1-bits98-56x22.pct"}) {
+    SCOPED_TRACE(name);
+    const Bytes file = ReadFileBytes(FixturePath(name));
+    Session read;
+    Begin(read, file, 3);
+    const Bytes want = AllRows(read);
+    ASSERT_FALSE(want.empty());
+
+    Session held;
+    Begin(held, file, 3, 8, 65535, true);
+    EXPECT_EQ(AllRows(held), want);
+    EXPECT_EQ(held.reader.calls, 0u);
+
+    PictCodecBlock& b = held.block();
+    const uint32_t header = DecodeState(&b)->headerLength;
+    ASSERT_EQ(PictDecodeBegin(&b), PictStatus::kSuccess);
+    b.inputSize = header + 1;
+    EXPECT_EQ(PictDecodeRows(&b), PictStatus::kDataFailure);
+    EXPECT_EQ(PictDecodeReason(&b), PictReason::kTruncated);
+
+    Session gone;
+    Begin(gone, file, 3, 8, 65535, true);
+    ASSERT_EQ(PictDecodeRows(&gone.block()), PictStatus::kSuccess);
+    gone.block().inputBytes = nullptr;
+    EXPECT_EQ(PictDecodeRows(&gone.block()), PictStatus::kDataFailure);
   }
 }
 
