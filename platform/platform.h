@@ -71,6 +71,20 @@ KELPLAT_API int32_t PlatFileTell(PlatFile file);
 // Puts the file at `offset` from its start; false when it cannot.
 KELPLAT_API bool PlatFileSeekTo(PlatFile file, int32_t offset);
 
+// A read-only view of a whole file on disk (a regular file, never a pipe,
+// terminal or device) from its first byte, for a reader that walks its
+// bytes where they lie. False, with nothing held, when the file cannot be
+// viewed (empty, 4 GiB or more, not on disk, no address space): read it
+// instead. The view leaves the file's position alone. Close every view
+// as soon as done.
+struct PlatFileView {
+  const uint8_t* bytes;
+  uint32_t size;
+  PlatHandle mapping;  // the system's mapping object, where it has one
+};
+KELPLAT_API bool PlatViewFile(PlatFile file, PlatFileView* view);
+KELPLAT_API void PlatCloseFileView(PlatFileView* view);
+
 // Files by kernel handle. PlatOpenForReading opens an existing file for
 // reading, others may read it too; it yields PlatInvalidHandle() on failure.
 // PlatCloseHandle closes a file or a file mapping and answers nonzero on

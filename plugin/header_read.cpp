@@ -29,6 +29,23 @@ bool RewindReadFile() {
   return PlatFileRewind(pluginSession.readHandle) == 0;
 }
 
+ReadFileView::ReadFileView() {
+  PictCodecBlock& block = pluginSession.decoderBlock;
+  block.inputBytes = nullptr;
+  block.inputSize = 0;
+  // The simple reader's file is read: only the host's handles are viewed.
+  if (pluginSession.readsSimpleFile || !PlatViewFile(pluginSession.readHandle, &view)) return;
+  block.inputBytes = view.bytes;
+  block.inputSize = view.size;
+}
+
+ReadFileView::~ReadFileView() {
+  PictCodecBlock& block = pluginSession.decoderBlock;
+  block.inputBytes = nullptr;
+  block.inputSize = 0;
+  PlatCloseFileView(&view);
+}
+
 namespace {
 
 struct HostType {
@@ -130,7 +147,11 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
   block.readProc = &FileReadProc;
   block.skipProc = &FileSkipProc;
   s.canvasPicture = false;
-  const PictStatus opened = PictDecodeOpen(&block);
+  PictStatus opened = PictStatus::kDataFailure;
+  {
+    const ReadFileView view;
+    opened = PictDecodeOpen(&block);
+  }
   s.readReport = DecoderReport(block, PictReason::kNone);
   s.refusedCodec = PictDecodeRefusedCodec(&block);
   const PictDecodeState* state = DecodeState(&block);

@@ -6,6 +6,7 @@
 #include "kelpct32.h"
 #include "pict/common/codec_block.h"
 #include "pict/common/reason.h"
+#include "platform/platform.h"
 
 // The decoder's ReadProc: reads from the simple reader's file while
 // readsSimpleFile is set, else from readHandle. Moves nothing while the
@@ -28,6 +29,21 @@ uint32_t DecoderReport(const PictCodecBlock& block, PictReason otherwise);
 
 // Puts the read file (the simple reader's or the host's) back at its start.
 bool RewindReadFile();
+
+// The host's file by handle, viewed in memory for the decoder's open where
+// the system can map it: the open's walk over every row's count then steps
+// over the bytes in place rather than reading them all or seeking row by
+// row. The view's bytes go into decoderBlock (without a view the open reads
+// the file); the block forgets them when the view closes, on every way out.
+// The rows are read from the file as before: a mapping made for each pass
+// costs more in faults than the copies a read makes.
+struct ReadFileView {
+  PlatFileView view{};
+  ReadFileView();
+  ~ReadFileView();
+  ReadFileView(const ReadFileView&) = delete;
+  ReadFileView& operator=(const ReadFileView&) = delete;
+};
 
 // Bytes of the pixels of one host row of `width` pixels at `bitsPerPixel`,
 // and the host's stride for it (a multiple of 4).

@@ -1,6 +1,7 @@
 // Our stand-in for the system services the plug-in uses, over POSIX.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +167,27 @@ int32_t PlatFileTell(PlatFile file) {
 
 bool PlatFileSeekTo(PlatFile file, int32_t offset) {
   return file >= 0 && offset >= 0 && lseek(file, offset, SEEK_SET) == offset;
+}
+
+bool PlatViewFile(PlatFile file, PlatFileView* view) {
+  if (view == nullptr) return false;
+  *view = PlatFileView{nullptr, 0, nullptr};
+  struct stat info;
+  if (file < 0 || fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+      static_cast<uint64_t>(info.st_size) > UINT32_MAX) {
+    return false;
+  }
+  const auto size = static_cast<size_t>(info.st_size);
+  void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
+  if (bytes == MAP_FAILED) return false;
+  *view = PlatFileView{static_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size), nullptr};
+  return true;
+}
+
+void PlatCloseFileView(PlatFileView* view) {
+  if (view == nullptr || view->bytes == nullptr) return;
+  munmap(const_cast<uint8_t*>(view->bytes), view->size);
+  *view = PlatFileView{nullptr, 0, nullptr};
 }
 
 int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count) {

@@ -71,6 +71,37 @@ int32_t PlatFileTell(PlatFile file) {
   return at == HFILE_ERROR || at < 0 ? kPlatFileError : static_cast<int32_t>(at);
 }
 
+bool PlatViewFile(PlatFile file, PlatFileView* view) {
+  if (view == nullptr) return false;
+  *view = PlatFileView{nullptr, 0, nullptr};
+  if (file == kPlatNoFile) return false;
+  const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
+  LARGE_INTEGER size;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size) ||
+      size.QuadPart <= 0 || size.QuadPart > static_cast<LONGLONG>(UINT32_MAX)) {
+    return false;
+  }
+  // While the view is mapped the system keeps the file from being cut
+  // short under it.
+  const HANDLE mapping = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return false;
+  const void* bytes = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  if (bytes == nullptr) {
+    CloseHandle(mapping);
+    return false;
+  }
+  *view = PlatFileView{static_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size.QuadPart),
+                       mapping};
+  return true;
+}
+
+void PlatCloseFileView(PlatFileView* view) {
+  if (view == nullptr || view->bytes == nullptr) return;
+  UnmapViewOfFile(view->bytes);
+  CloseHandle(view->mapping);
+  *view = PlatFileView{nullptr, 0, nullptr};
+}
+
 bool PlatFileSeekTo(PlatFile file, int32_t offset) {
   return file != kPlatNoFile && offset >= 0 && _llseek(file, offset, 0) == offset;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/host_platform.h"
@@ -41,6 +42,36 @@ TEST(SmallHandleFiles, ReadOnlyFileRefusesWrites) {
   EXPECT_EQ(PlatFileRead(file, &byte, 1), 1);
   EXPECT_TRUE(HostCloseFile(file));
   EXPECT_EQ(HostOpenFile(TempFilePath("missing.bin").c_str()), kPlatNoFile);
+}
+
+// A view holds the whole file from its first byte wherever the position
+// stands, and leaves the position alone; an empty file or no file has none.
+TEST(SmallHandleFiles, ViewShowsTheWholeFile) {
+  TempFile temp("viewed.bin");
+  const std::vector<uint8_t> data = Counting(70000);
+  ASSERT_TRUE(WriteFileBytes(temp.path, data));
+  PlatFile file = HostOpenFile(temp.c_str());
+  ASSERT_NE(file, kPlatNoFile);
+  uint8_t first[3] = {};
+  ASSERT_EQ(PlatFileRead(file, first, 3), 3);
+  PlatFileView view{};
+  ASSERT_TRUE(PlatViewFile(file, &view));
+  ASSERT_EQ(view.size, data.size());
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), view.bytes));
+  PlatCloseFileView(&view);
+  EXPECT_EQ(view.bytes, nullptr);
+  EXPECT_EQ(HostSeekFile(file, 0, 1), 3);
+  EXPECT_TRUE(HostCloseFile(file));
+
+  TempFile empty("empty.bin");
+  ASSERT_TRUE(WriteFileBytes(empty.path, {}));
+  file = HostOpenFile(empty.c_str());
+  ASSERT_NE(file, kPlatNoFile);
+  EXPECT_FALSE(PlatViewFile(file, &view));
+  EXPECT_EQ(view.bytes, nullptr);
+  EXPECT_TRUE(HostCloseFile(file));
+  EXPECT_FALSE(PlatViewFile(kPlatNoFile, &view));
+  PlatCloseFileView(&view);  // nothing held: nothing to do
 }
 
 TEST(SmallHandleFiles, NoFileFailsEveryCall) {
