@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "pict/common/codec_block.h"
+#include "pict/common/reason.h"
 #include "pict/common/status.h"
 #include "pict/decode/decode_open.h"
 #include "pict/decode/quicktime_rows.h"
@@ -25,12 +26,16 @@ struct Layout {
   uint32_t maxChunk;  // 0: reads return all they may; else short reads of varying length
   uint16_t flags;     // flags for the rows
   bool secondPass;    // after a whole pass, begin again on the same open
+  bool inPlace;       // the whole input handed over in memory, read where it lies
 };
 
+// The first and the last differ only in how the input comes: their rows
+// must be the same, to the last.
 const Layout kLayouts[] = {
-    {true, 0, PictFlagPixelsBGR, false},
-    {false, 61, PictFlagPixelsBGR, true},
-    {false, 0, PictFlagPixelsPlanar | PictFlagPixelsBGR, false},
+    {true, 0, PictFlagPixelsBGR, false, false},
+    {false, 61, PictFlagPixelsBGR, true, false},
+    {false, 0, PictFlagPixelsPlanar | PictFlagPixelsBGR, false, false},
+    {true, 0, PictFlagPixelsBGR, true, true},
 };
 
 struct Input {
@@ -77,6 +82,16 @@ uint64_t HashRow(const uint8_t* row, uint32_t length) {
   return hash;
 }
 
+// What the open of the last pass answered, and why.
+struct OpenAnswer {
+  PictStatus status;
+  PictReason reason;
+  bool operator==(const OpenAnswer& other) const {
+    return status == other.status && reason == other.reason;
+  }
+};
+OpenAnswer openAnswer{};
+
 // One pass over the input; returns the hash of every row delivered.
 std::vector<uint64_t> DecodeOnce(const uint8_t* data, size_t size, const Layout& layout) {
   std::vector<uint64_t> rows;
@@ -101,8 +116,13 @@ std::vector<uint64_t> DecodeOnce(const uint8_t* data, size_t size, const Layout&
   block.stateBuffer = state.data();
   block.paletteBuffer = palette.data();
   block.readProc = ReadInput;
+  if (layout.inPlace) {
+    block.inputBytes = data;
+    block.inputSize = static_cast<uint32_t>(size);
+  }
 
   const PictStatus opened = PictDecodeOpen(&block);
+  openAnswer = {opened, PictDecodeReason(&block)};
   FUZZ_CHECK(opened == PictStatus::kSuccess || opened == PictStatus::kDataFailure,
              "open of a well-set block fails only on the data");
   if (opened != PictStatus::kSuccess) return rows;
@@ -194,13 +214,20 @@ std::vector<uint64_t> DecodeOnce(const uint8_t* data, size_t size, const Layout&
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint64_t> first;
+  OpenAnswer firstOpen{};
   bool haveFirst = false;
   for (const Layout& layout : kLayouts) {
     const std::vector<uint64_t> rows = DecodeOnce(data, size, layout);
     if (layout.flags != PictFlagPixelsBGR) continue;
     if (!haveFirst) {
       first = rows;
+      firstOpen = openAnswer;
       haveFirst = true;
+      continue;
+    }
+    if (layout.inPlace) {
+      FUZZ_CHECK(openAnswer == firstOpen, "the same open, read or in place");
+      FUZZ_CHECK(rows == first, "the same rows, read or in place");
       continue;
     }
     // However the buffers and reads are cut, the rows that come out agree:

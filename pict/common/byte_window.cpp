@@ -25,7 +25,7 @@ bool ReadMore(PictByteWindow* w) {
 PictByteWindow PictWindowOverBytes(const uint8_t* data, uint32_t count, uint32_t base,
                                    uint32_t capacity) {
   return PictByteWindow{
-      data, nullptr, count < capacity ? count : capacity, count, 0, base, nullptr, false, 0, false};
+      data, nullptr, capacity != 0 ? capacity : count, count, 0, base, nullptr, false, 0, false};
 }
 
 PictByteWindow PictWindowOverInput(uint8_t* buffer, uint32_t capacity, uint32_t held, uint32_t base,

@@ -32,11 +32,13 @@ struct PictByteWindow {
 constexpr uint32_t kPictSeekFrom = 8192;
 constexpr uint32_t kPictReadAfterSeek = 256;
 
-// Over `count` bytes at `data`, which are file bytes from `base` on; it
-// makes at most `capacity` of them available at once (a window over a whole
-// input in memory answers as one over an I/O buffer of that size would).
+// Over `count` bytes at `data`, which are file bytes from `base` on. With a
+// `capacity` (not 0) it makes at most that many available at once and
+// answers every question of size as a window over an I/O buffer of that
+// size would, however many bytes there are: a whole input in memory is
+// then walked as if read.
 PictByteWindow PictWindowOverBytes(const uint8_t* data, uint32_t count, uint32_t base = 0,
-                                   uint32_t capacity = UINT32_MAX);
+                                   uint32_t capacity = 0);
 // Over the block's input: `held` bytes already in `buffer` (file bytes
 // from `base` on), more read through block->readProc into the same buffer.
 PictByteWindow PictWindowOverInput(uint8_t* buffer, uint32_t capacity, uint32_t held, uint32_t base,
