@@ -35,7 +35,10 @@ uint16_t WholeDpi(uint32_t fixed, int32_t fallback) {
 PictReason PictQuickTimeAtOpcode(PictByteWindow* w, const PictOpcode& op, const PictRect& frame,
                                  PictQuickTimeImage* image, PictQuickTimeStep* step) {
   *step = PictQuickTimeStep::kStepOver;
-  uint32_t held = PictWindowAvailable(*w);
+  // Parsed with just the bytes each step needs, never with whatever the
+  // window happens to hold: the answer is then the same however the input
+  // comes (read in pieces or in place).
+  uint32_t held = 0;
   for (;;) {
     uint32_t needed = 0;
     const char* why = nullptr;
@@ -46,8 +49,8 @@ PictReason PictQuickTimeAtOpcode(PictByteWindow* w, const PictOpcode& op, const 
     // A matte or a mask is never delivered: no need to hold its bytes.
     if (image->matteSize != 0 || image->maskSize != 0) return PictReason::kQuickTimePlaced;
     if (needed > w->capacity) return PictReason::kQuickTimePlaced;
-    if (!PictWindowEnsure(w, needed)) return PictReason::kTruncated;
-    held = PictWindowAvailable(*w);
+    if (needed <= held || !PictWindowEnsure(w, needed)) return PictReason::kTruncated;
+    held = needed;
   }
   if (image->matteSize != 0) return PictReason::kQuickTimePlaced;
   if (op.opcode == kOpUncompressedQuickTime) {
