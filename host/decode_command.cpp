@@ -13,6 +13,7 @@
 #include "host/picture_output.h"
 #include "host/progress_display.h"
 #include "platform/host_platform.h"
+#include "plugin/read_report.h"
 
 namespace {
 
@@ -311,8 +312,8 @@ Outcome DecodeByHandle(const PluginLibrary& plugin, const Conversion& c, Destina
 // The reader by name: kelOpenFile, kelGetImageInfo, kelGetImagePortailData a
 // block of rows at a time, kelCloseFile. Rows stream from the picture into
 // the output, one block held at a time.
-// The picture's information by name has no resolution: a header read by
-// handle gives it, so that every form writes the same file.
+// The resolution by a header read by handle, for a plug-in whose
+// information by name leaves none.
 bool ReadResolution(const PluginEntries& e, const Conversion& c, uint32_t& xDpi, uint32_t& yDpi,
                     Failure& failure) {
   const PlatFile file = HostOpenFile(c.input.c_str());
@@ -336,21 +337,43 @@ bool ReadResolution(const PluginEntries& e, const Conversion& c, uint32_t& xDpi,
   return true;
 }
 
-// Opens the picture by name and describes it; on success the file stays
-// open for its portions.
-bool OpenByName(const PluginEntries& e, const Conversion& c, uint32_t xDpi, uint32_t yDpi,
-                RasterLayout& layout, Failure& failure) {
+// Opens the picture by name and reads its information; on success the file
+// stays open, and `resolution` is the detail word the information left.
+bool InformByName(const PluginEntries& e, const Conversion& c, ImageInfo& info,
+                  uint32_t& resolution, Failure& failure) {
   if (e.kelOpenFile(c.input.c_str()) != 1) {
     failure = Failure{c.inputName, "cannot open"};
     return false;
   }
-  ImageInfo info{};
   const bool informed = e.kelGetImageInfo(&info) == 1;
   lastReport = HostReadReport();
+  resolution = HostReadDetail();
   if (!informed) {
     e.kelCloseFile();
     failure = Failure{c.inputName, DescribePictFailure(c.input, PictStage::kHeader, lastReport)};
     return false;
+  }
+  return true;
+}
+
+// Opens the picture by name and describes it; on success the file stays
+// open for its portions. The information gives the resolution in its detail
+// word; where it does not, a header read by handle gives it, so that
+// every form writes the same file, and the picture is opened again.
+bool OpenByName(const PluginEntries& e, const Conversion& c, bool needsResolution,
+                RasterLayout& layout, Failure& failure) {
+  ImageInfo info{};
+  uint32_t resolution = 0;
+  if (!InformByName(e, c, info, resolution, failure)) return false;
+  uint32_t xDpi = ResolutionDetailX(resolution);
+  uint32_t yDpi = ResolutionDetailY(resolution);
+  if (needsResolution && !ResolutionDetailGiven(resolution)) {
+    TakePalette(info.bitsPerPixel <= 8 ? info.palette : nullptr);
+    e.kelCloseFile();
+    if (!ReadResolution(e, c, xDpi, yDpi, failure) ||
+        !InformByName(e, c, info, resolution, failure)) {
+      return false;
+    }
   }
   std::string why;
   std::vector<PlatPaletteEntry> palette =
@@ -402,19 +425,13 @@ void CopyPortions(const PluginEntries& e, const RasterLayout& layout, PictureOut
 Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Destination& d,
                          Failure& failure) {
   const PluginEntries& e = plugin.entries;
-  uint32_t xDpi = 0;
-  uint32_t yDpi = 0;
   RasterLayout layout;
-  // Netpbm files keep no resolution: for them the header read would walk
-  // the whole picture for nothing.
+  // Netpbm files keep no resolution.
   const ImageFormat f = c.outputFormat;
   const bool keepsResolution = f != ImageFormat::kPnm && f != ImageFormat::kPbm &&
                                f != ImageFormat::kPgm && f != ImageFormat::kPpm &&
                                f != ImageFormat::kPam;
-  if ((keepsResolution && !ReadResolution(e, c, xDpi, yDpi, failure)) ||
-      !OpenByName(e, c, xDpi, yDpi, layout, failure)) {
-    return Outcome::kFailed;
-  }
+  if (!OpenByName(e, c, keepsResolution, layout, failure)) return Outcome::kFailed;
   std::string why;
   PictureOutput output;
   // A writing thread pays only where there is more than one block to write:

@@ -129,7 +129,8 @@ KELPLAT_API bool PlatPostMessage(PlatWindow window, uint32_t message, uintptr_t 
 KELPLAT_API void PlatSetReadReport(uint32_t report);
 // A word that qualifies the report's reason, set beside it by every reading
 // entry (0: none): for a QuickTime image refused for its codec, the codec's
-// four-character code, first character in the top byte. The host reads it
+// four-character code, first character in the top byte; after a
+// kelGetImageInfo that answers 1, the picture's resolution. The host reads it
 // with HostReadDetail. The Windows build keeps it in the process's
 // environment (the plug-in reads one picture at a time), natively the
 // stand-in keeps it.

@@ -51,6 +51,25 @@ inline const char* ReportContainerName(uint32_t report) {
 // word left beside it, HostReadDetail) where it names what was refused: a
 // QuickTime image's codec by its four characters, those outside printable
 // ASCII shown as '?'.
+// The detail word kelGetImageInfo leaves when it answers 1: the top bit
+// set, the picture's horizontal resolution in dots per inch in bits 16-30
+// and the vertical one in bits 0-15; 0 when either does not fit. The reader
+// by name has no other way to give it, and a host would otherwise read the
+// header by handle too, walking the whole picture once more.
+constexpr uint32_t MakeResolutionDetail(uint32_t xDpi, uint32_t yDpi) {
+  return xDpi > 0x7FFFu || yDpi > 0xFFFFu ? 0u : 0x80000000u | xDpi << 16 | yDpi;
+}
+
+constexpr bool ResolutionDetailGiven(uint32_t detail) {
+  return (detail & 0x80000000u) != 0;
+}
+constexpr uint32_t ResolutionDetailX(uint32_t detail) {
+  return (detail >> 16) & 0x7FFFu;
+}
+constexpr uint32_t ResolutionDetailY(uint32_t detail) {
+  return detail & 0xFFFFu;
+}
+
 inline std::string ReportReasonText(uint32_t report, uint32_t detail) {
   const PictReason reason = ReportReason(report);
   if (reason != PictReason::kQuickTimeCodec || detail == 0) return to_string(reason);

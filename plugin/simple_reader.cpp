@@ -142,6 +142,7 @@ int32_t KELPCT_CALL kelGetImageInfo(ImageInfo* info) {
   info->alwaysZero = 0;
   info->palette = header.palette;
   pluginSession.infoPending = 1;
+  PlatSetReadDetail(MakeResolutionDetail(header.xResolution, header.yResolution));
   return 1;
 }
 

@@ -2,6 +2,7 @@
 // kept between calls, and the file and buffers across its states.
 #include <gtest/gtest.h>
 
+#include "plugin/read_report.h"
 #include "tests/plugin/read_linked.h"
 #include "tests/support/image_compare.h"
 
@@ -113,6 +114,40 @@ TEST_F(SimpleReader, InformationAgainStartsOverWithANewPalette) {
   std::vector<uint8_t> row(4);
   ASSERT_EQ(kelGetImagePortailData(row.data(), 1), 1);
   EXPECT_EQ(row, Row(picture, 0));
+}
+
+// The information leaves beside its 1 the resolution the header read by
+// handle gives, so that a host reading by name need not walk the picture
+// a second time for it.
+TEST_F(SimpleReader, InformationLeavesTheHeadersResolution) {
+  PictureSpec spec = Direct(6, 2);
+  spec.resolution = 150;
+  TempPicture made("dpi.pct", spec);
+  std::vector<std::string> paths{made.path()};
+  for (const std::string& name : AllPictures()) paths.push_back(FixturePath(name));
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const PlatFile file = HostOpenFile(path.c_str());
+    ASSERT_NE(file, kPlatNoFile);
+    ImageHeader header{};
+    const int32_t described = kelReadHeader(file, &header, 0);
+    if (described == 1 && header.palette != nullptr) HostDeletePalette(header.palette);
+    kelReadPalette(file);
+    HostCloseFile(file);
+    ASSERT_EQ(kelOpenFile(path.c_str()), 1);
+    ImageInfo info{};
+    ASSERT_EQ(kelGetImageInfo(&info), described);
+    if (described == 1) {
+      EXPECT_EQ(HostReadDetail(), MakeResolutionDetail(header.xResolution, header.yResolution));
+      EXPECT_TRUE(ResolutionDetailGiven(HostReadDetail()));
+      EXPECT_EQ(ResolutionDetailX(HostReadDetail()), header.xResolution);
+      EXPECT_EQ(ResolutionDetailY(HostReadDetail()), header.yResolution);
+    }
+    if (info.palette != nullptr) HostDeletePalette(info.palette);
+    kelCloseFile();
+  }
+  EXPECT_EQ(MakeResolutionDetail(32768, 72), 0u) << "too large for the word";
+  EXPECT_EQ(MakeResolutionDetail(72, 65536), 0u) << "too large for the word";
 }
 
 TEST_F(SimpleReader, TwoBitRowsArriveAsFourBitRows) {
