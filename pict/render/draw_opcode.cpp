@@ -138,24 +138,10 @@ void PaintSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
   }
 }
 
-// The common case, a direct canvas of one pixel a point with no clip
-// region and a plain ink: each span goes straight to the run painter, with
-// the canvas row found by one multiply-add and the pattern row from the
-// canvas row.
-__attribute__((noinline)) void PaintRgbUnitSpanBuilding(void* context, int32_t py, int32_t px0,
-                                                        int32_t px1);
-
-void PaintRgbUnitSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
-  const Painter& p = *static_cast<const Painter*>(context);
-  const int32_t cy = py - p.top;
-  const int32_t cx0 = std::max(px0 - p.left, 0);
-  const int32_t cx1 = std::min(px1 - p.left, p.width);
-  if (static_cast<uint32_t>(cy) >= static_cast<uint32_t>(p.height) || cx0 >= cx1) return;
-  const uint32_t r = static_cast<uint32_t>(cy) & 7u;
-  PictRgbInkRows* rows = p.rgbRows;
-  // A pattern row not made yet: made on a path of its own, so that this
-  // one saves no registers for a call.
-  if ((rows->built & (1u << r)) == 0) return PaintRgbUnitSpanBuilding(context, py, px0, px1);
+// Canvas row cy from cx0 to cx1 (inside the canvas) with pattern row r,
+// which is made.
+inline __attribute__((always_inline)) void PaintRgbUnitRun(const Painter& p, int32_t cy,
+                                                           int32_t cx0, int32_t cx1, uint32_t r) {
   uint8_t* row = p.rowZero + cy * p.rowStep;
   if (cy + 1 < p.height) {
     // Shapes go down row by row over much the same columns: the canvas
@@ -164,13 +150,30 @@ void PaintRgbUnitSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
     __builtin_prefetch(below, 1);
     __builtin_prefetch(below + 3 * (cx1 - cx0) - 1, 1);
   }
-  RgbRunPaint(row, cx0, cx1, rows->keep[r], rows->put[r]);
+  RgbRunPaint(row, cx0, cx1, p.rgbRows->keep[r], p.rgbRows->put[r]);
 }
 
-void PaintRgbUnitSpanBuilding(void* context, int32_t py, int32_t px0, int32_t px1) {
+// A pattern row not made yet: made on a path of its own, so that the
+// usual one saves no registers for a call.
+__attribute__((noinline)) void PaintRgbUnitRunBuilding(const Painter& p, int32_t cy, int32_t cx0,
+                                                       int32_t cx1, uint32_t r) {
+  PictRgbInkRowsBuild(p.rgbRows, r);
+  PaintRgbUnitRun(p, cy, cx0, cx1, r);
+}
+
+// The common case, a direct canvas of one pixel a point with no clip
+// region and a plain ink: each span goes straight to the run painter, with
+// the canvas row found by one multiply-add and the pattern row from the
+// canvas row.
+void PaintRgbUnitSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
   const Painter& p = *static_cast<const Painter*>(context);
-  PictRgbInkRowsBuild(p.rgbRows, static_cast<uint32_t>(py - p.top) & 7u);
-  PaintRgbUnitSpan(context, py, px0, px1);
+  const int32_t cy = py - p.top;
+  const int32_t cx0 = std::max(px0 - p.left, 0);
+  const int32_t cx1 = std::min(px1 - p.left, p.width);
+  if (static_cast<uint32_t>(cy) >= static_cast<uint32_t>(p.height) || cx0 >= cx1) return;
+  const uint32_t r = static_cast<uint32_t>(cy) & 7u;
+  if ((p.rgbRows->built & (1u << r)) == 0) return PaintRgbUnitRunBuilding(p, cy, cx0, cx1, r);
+  PaintRgbUnitRun(p, cy, cx0, cx1, r);
 }
 
 // The sink for a painter: the direct path when it applies, else the

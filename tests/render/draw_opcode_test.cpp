@@ -470,3 +470,112 @@ TEST(DrawOpcode, RunPaintersMatchThePixelDefinition) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of a drawing picture rendered through both passes, top row
+// first, on a canvas of rows top first or bottom first.
+std::vector<PictRgb> RenderRows(const std::vector<uint8_t>& file, bool bottomUp, uint8_t* format) {
+  auto window = [&] {
+    return PictWindowOverBytes(file.data() + 512, static_cast<uint32_t>(file.size() - 512), 512);
+  };
+  PictByteWindow w = window();
+  PictRenderPlan plan;
+  EXPECT_EQ(PictPlanPicture(&w, 512, &plan), PictReason::kNone);
+  std::vector<uint8_t> pixels(static_cast<size_t>(plan.canvasBytes));
+  std::vector<uint32_t> scratch(plan.scratchBytes / 4 + 1);
+  PictCanvas canvas;
+  EXPECT_TRUE(PictCanvasFromPlan(plan, pixels.data(), plan.palette, &canvas, bottomUp));
+  w = window();
+  EXPECT_EQ(PictRenderPicture(&w, 512, &plan, &canvas, reinterpret_cast<uint8_t*>(scratch.data()),
+                              plan.scratchBytes),
+            PictReason::kNone);
+  *format = canvas.format;
+  std::vector<PictRgb> rows;
+  for (int32_t y = 0; y < canvas.height; ++y) {
+    for (int32_t x = 0; x < canvas.width; ++x) rows.push_back(PictCanvasPixel(&canvas, x, y));
+  }
+  return rows;
+}
+
+// Every shape family and verb, pen sizes and modes, a pattern and colours,
+// shapes reaching past every edge of the frame; with a clip region of the
+// whole frame given as scan lines when `clipped`.
+std::vector<uint8_t> ShapesOverTheEdges(bool clipped) {
+  const int16_t side = 67, tall = 53;
+  DrawingPicture p = BeginDrawing(2, 0, 0, side, tall);
+  if (clipped) {
+    DrawOp(p, 0x01);
+    DrawBytes(p, RegionBytes({0, 0, tall, side}, {{0, {0, side}}, {tall, {0, side}}}));
+  }
+  uint32_t seed = 99;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int16_t>((seed >> 8) % below);
+  };
+  for (int i = 0; i < 120; ++i) {
+    DrawOp(p, 0x1A);
+    for (int c = 0; c < 3; ++c) DrawWord(p, next(256) * 257);
+    DrawOp(p, 0x09);
+    const uint8_t a = static_cast<uint8_t>(next(256));
+    for (int r = 0; r < 8; ++r) DrawByte(p, r % 3 ? a : static_cast<uint8_t>(~a));
+    DrawOp(p, 0x07);
+    DrawPoint(p, static_cast<int16_t>(1 + next(4)), static_cast<int16_t>(1 + next(4)));
+    DrawOp(p, 0x08);
+    DrawWord(p, 8 + next(8));
+    const int16_t l = static_cast<int16_t>(next(side + 20) - 10);
+    const int16_t t = static_cast<int16_t>(next(tall + 20) - 10);
+    const int16_t r = static_cast<int16_t>(l + 1 + next(40));
+    const int16_t b = static_cast<int16_t>(t + 1 + next(30));
+    const uint16_t verb = static_cast<uint16_t>(i % 5);
+    switch ((i / 5) % 5) {
+      case 0:
+      case 1:
+      case 2:
+        if ((i / 5) % 5 == 1) {
+          DrawOp(p, 0x0B);
+          DrawPoint(p, next(20), next(20));
+        }
+        DrawOp(p, static_cast<uint16_t>(0x30 + 0x10 * ((i / 5) % 5) + verb));
+        DrawRect(p, l, t, r, b);
+        break;
+      case 3:
+        DrawOp(p, static_cast<uint16_t>(0x60 + verb));
+        DrawRect(p, l, t, r, b);
+        DrawWord(p, next(360));
+        DrawWord(p, 20 + next(300));
+        break;
+      default:
+        DrawOp(p, 0x20);
+        DrawPoint(p, l, t);
+        DrawPoint(p, r, b);
+        break;
+    }
+  }
+  return EndDrawing(p);
+}
+
+// The direct path for spans (a direct canvas, no clip region) against the
+// general one that walks a clip region's rows, and on a canvas of rows
+// bottom first as a host's bitmap lies.
+TEST(DrawOpcode, DirectSpanPathMatchesTheClippedPathInEitherRowOrder) {
+  uint8_t format = 0;
+  const std::vector<PictRgb> direct = RenderRows(ShapesOverTheEdges(false), false, &format);
+  ASSERT_EQ(format, kPictCanvasRgb);
+  size_t inked = 0;
+  for (const PictRgb& c : direct) inked += (c.red & c.green & c.blue) != 255;
+  EXPECT_GT(inked, direct.size() / 4);
+  const std::vector<PictRgb> bottomUp = RenderRows(ShapesOverTheEdges(false), true, &format);
+  const std::vector<PictRgb> clipped = RenderRows(ShapesOverTheEdges(true), false, &format);
+  ASSERT_EQ(direct.size(), bottomUp.size());
+  ASSERT_EQ(direct.size(), clipped.size());
+  for (size_t i = 0; i < direct.size(); ++i) {
+    const auto same = [&](const PictRgb& a, const PictRgb& b) {
+      return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    };
+    ASSERT_TRUE(same(direct[i], bottomUp[i])) << "bottom up, pixel " << i;
+    ASSERT_TRUE(same(direct[i], clipped[i])) << "clipped, pixel " << i;
+  }
+}
+
+}  // namespace
