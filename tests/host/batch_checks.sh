@@ -148,6 +148,24 @@ for f in "$work/stop/out"/*; do
   check "-j interrupted: $f whole" cmp -s "$f" "$work/stop/whole.ppm"
 done
 
+# ---- SIGINT to the parent alone (a script's kill, not the terminal's
+# Ctrl-C): it passes it on, no file is started after it, and nothing
+# half-written is left. Enough files that the run is still going when the
+# first output appears.
+mkdir -p "$work/sigint/in"
+for k in $(seq 1 2000); do ln "$work/stop/in/p1.pct" "$work/sigint/in/p$k.pct"; done
+"$pctconv" decode -j 2 -f ppm -o "$work/sigint/out" "$work/sigint/in"/*.pct 2> /dev/null &
+parent=$!
+while [ -z "$(ls "$work/sigint/out" 2> /dev/null)" ] && kill -0 "$parent" 2> /dev/null; do sleep 0.01; done
+kill -INT "$parent"
+wait "$parent"
+check "parent SIGINT: status 130" test $? -eq 130
+check "parent SIGINT: stopped early" test "$(ls "$work/sigint/out" | wc -l)" -lt 2000
+check "parent SIGINT: no temporaries" no_temporaries "$work/sigint/out"
+for f in "$work/sigint/out"/*; do
+  cmp -s "$f" "$work/stop/whole.ppm" || { check "parent SIGINT: $f whole" false; break; }
+done
+
 # ---- A worker that crashes in the middle of a picture: that picture fails,
 # naming it, a new worker takes the rest, every file is reported once and
 # nothing half-written is left. Each process here ends at its 20th callback,
