@@ -20,6 +20,7 @@ installed ones, or those named by GDK_PIXBUF_MODULE_FILE and QT_PLUGIN_PATH.
 import argparse
 import os
 import pathlib
+import random
 import subprocess
 import sys
 import time
@@ -303,8 +304,8 @@ def find_picture(screen, picture):
 def check_viewer(args, work):
     # Servers started at the same moment can race for a display number: the
     # loser's viewer cannot connect, and the run is tried again.
-    for attempt in range(3):
-        if view_once(args, work, last=attempt == 2):
+    for attempt in range(5):
+        if view_once(args, work, last=attempt == 4):
             return
 
 
@@ -312,9 +313,10 @@ def view_once(args, work, last):
     source = pathlib.Path(args.fixtures) / "im-d32-320x240.pct"
     picture = read_ppm(source.with_suffix(".ref.ppm"))
     read_fd, write_fd = os.pipe()
+    xvfb_log = open(work / "xvfb.log", "w")
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
                              "-nolisten", "tcp"], pass_fds=[write_fd],
-                            stderr=subprocess.DEVNULL)
+                            stderr=xvfb_log)
     os.close(write_fd)
     display = ":" + os.read(read_fd, 64).decode().strip()
     os.close(read_fd)
@@ -323,11 +325,25 @@ def view_once(args, work, last):
     shot = work / "screen.ppm"
     try:
         # The server takes connections once a screenshot of it can be had.
-        for _ in range(20):
+        # One that never does (it lost its display to a server still going
+        # away, or ended) is started again rather than shown a viewer.
+        serving = False
+        for _ in range(40):
             if subprocess.run(["import", "-display", display, "-window", "root", str(shot)],
                               capture_output=True).returncode == 0:
+                serving = True
+                break
+            if xvfb.poll() is not None:
                 break
             time.sleep(0.25)
+        if not serving:
+            server_log = (work / "xvfb.log").read_text()[-1000:]
+            if last:
+                fail(f"the X server on {display} took no connection: {server_log}")
+                return True
+            print(f"the X server on {display} took no connection, starting another: {server_log}")
+            time.sleep(random.uniform(0.5, 2.0))
+            return False
         command = [args.viewer, str(source)]
         log = open(work / "viewer.log", "w")
         viewer = subprocess.Popen(command, env=env, stdout=log, stderr=log)
@@ -346,7 +362,7 @@ def view_once(args, work, last):
         # anything, is started again on a fresh server.
         if found is None and not last and ("display" in log_text or viewer.poll() is not None):
             print(f"{args.viewer} did not show the picture, trying again: {log_text[-300:]}")
-            time.sleep(1)
+            time.sleep(random.uniform(0.5, 2.0))
             return False
         if found is None:
             ended = "" if viewer.poll() is None else f", it ended with status {viewer.returncode}"
@@ -365,6 +381,7 @@ def view_once(args, work, last):
         except subprocess.TimeoutExpired:
             xvfb.kill()
             xvfb.wait()
+        xvfb_log.close()
 
 
 def main():
