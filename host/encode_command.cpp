@@ -11,7 +11,6 @@
 #include "host/output_file.h"
 #include "host/picture_input.h"
 #include "host/progress_display.h"
-#include "host/save_sink.h"
 #include "platform/host_platform.h"
 
 #if !defined(_WIN32)
@@ -329,37 +328,32 @@ bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& in
 }
 
 // The file the plug-in saves into: natively the temporary's own descriptor
-// behind a sink (the platform's files are descriptors there), in the
-// Windows build a platform file opened on the temporary.
-bool OpenSaveFile(const Conversion& c, PendingOutput& output, SaveSink& sink, PlatFile& file,
-                  std::string& why) {
+// (the platform's files are descriptors there), in the Windows build a
+// platform file opened on the temporary. The plug-in's writes go straight
+// into it, in whole pieces of about a megabyte, so a write that fails (a
+// full disk) stops the save at once.
+bool OpenSaveFile(const Conversion& c, PendingOutput& output, PlatFile& file, std::string& why) {
   if (!BeginOutput(c.output, output, why)) return false;
 #if defined(_WIN32)
-  (void)sink;
   if (!CloseOutputFile(output, why)) return false;
   file = HostOpenFileForWriting(output.temporary.c_str());
   if (file == kPlatNoFile) why = "cannot open the temporary file";
   return file != kPlatNoFile;
 #else
-  if (!BeginSaveSink(sink, output.fd)) {
-    why = "cannot open the temporary file";
-    return false;
-  }
-  file = sink.forPlugin;
-  return true;
+  file = output.fd;
+  if (file == kPlatNoFile) why = "cannot open the temporary file";
+  return file != kPlatNoFile;
 #endif
 }
 
-// False when the file cannot be closed; `why` is set when a write into the
-// file failed behind the plug-in's back.
-bool CloseSaveFile(SaveSink& sink, PlatFile file, std::string& why) {
-  why.clear();
+// False when the file cannot be closed (natively the output keeps its
+// descriptor, closed when the output is committed).
+bool CloseSaveFile(PlatFile file) {
 #if defined(_WIN32)
-  (void)sink;
   return HostCloseFile(file);
 #else
   (void)file;
-  return EndSaveSink(sink, why);
+  return true;
 #endif
 }
 
@@ -392,19 +386,16 @@ Outcome Encode(const PluginLibrary& plugin, const Conversion& c, PictureInput& i
   Outcome outcome = Outcome::kFailed;
   std::string why;
   PlatFile file = kPlatNoFile;
-  SaveSink sink;
-  if (!OpenSaveFile(c, output, sink, file, why)) {
+  if (!OpenSaveFile(c, output, file, why)) {
     failure = Failure{c.output, "cannot write: " + why};
   } else {
     bool saved = false;
     int saveErrno = 0;
     const bool headed = SaveRows(plugin, c, input, file, header, saved, saveErrno, failure);
-    const bool closed = CloseSaveFile(sink, file, why);
+    const bool closed = CloseSaveFile(file);
     if (failure.file.empty()) failure.file = c.inputName;
     if (Interrupted()) {
       outcome = Outcome::kInterrupted;
-    } else if (headed && !why.empty()) {
-      failure = Failure{c.output, "cannot write: " + why};
     } else if (headed && (!saved || !closed)) {
       failure = Failure{c.output, "cannot write: " + SaveFailureReason(saveErrno)};
     } else if (headed) {

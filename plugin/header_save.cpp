@@ -9,7 +9,11 @@
 
 namespace {
 
-constexpr uint32_t kIoBufferMinimum = 0xFFFF;  // room for the pieces of a whole chunk
+// The encoder's output leaves in writes of whole 64 KiB pieces gathered to
+// about a megabyte: each write goes straight into the host's file (and a
+// failure stops the save at once), and the file system takes large aligned
+// writes at about twice the speed of rows written as packed.
+constexpr uint32_t kIoBufferMinimum = 16 * kPictWriteBlock + kPictWriteBlock;
 constexpr uint32_t kLargestPaletteEntries = 256;
 
 struct SaveType {
@@ -130,7 +134,7 @@ int32_t KELPCT_CALL kelSaveHeader(KelFile file, ImageHeader* header, int32_t use
   block.writeProc = &FileWriteProc;
   // Host direct-colour pixels are blue, green, red; its palette arrives as
   // red, green, blue triples, which the encoder turns into planes.
-  block.flags = PictFlagPixelsBGR;
+  block.flags = PictFlagPixelsBGR | PictFlagWholeWrites;
   if (PictEncodeQuerySizes(&block) != PictStatus::kSuccess) return ReleaseAndFail();
   if (block.ioBufferSize < kIoBufferMinimum) block.ioBufferSize = kIoBufferMinimum;
 

@@ -21,13 +21,24 @@ using SkipProc = uint32_t (*)(uint32_t count, PictCodecBlock* block);
 using WriteProc = uint32_t (*)(const void* buffer, uint32_t count, PictCodecBlock* block);
 
 // Option flags: they change only the layout of colours and pixels exchanged
-// through the block's buffers, never the file.
+// through the block's buffers, or how the encoder's output is cut into
+// writes, never the file.
 enum : uint16_t {
   PictFlagPalettePlanar = 1,  // palette buffer holds three 256-byte planes
   PictFlagPaletteBGR = 2,     // palette colours blue, green, red
   PictFlagPixelsPlanar = 4,   // direct-colour rows as three component planes
   PictFlagPixelsBGR = 8,      // direct-colour pixels blue, green, red
+  // Encoder: packed rows gather in the I/O buffer across calls and leave in
+  // writes of whole kPictWriteBlock pieces, counted from the first byte the
+  // encoder writes; the rest goes with PictEncodeEnd. File systems that
+  // cache files in large pages take such writes at about twice the speed of
+  // writes that end inside a page. Needs an I/O buffer of more than one
+  // piece to make a difference; the bytes held are the caller's to keep
+  // until the end.
+  PictFlagWholeWrites = 16,
 };
+
+constexpr uint32_t kPictWriteBlock = 64 * 1024;
 
 enum : int16_t {
   kPictClassNone = 0,

@@ -11,9 +11,11 @@ struct PictEncodeState {
   uint8_t headerPending;  // 1 from PictEncodeBegin until the first PictEncodeRows
   uint8_t unused;
   PictPhase phase;  // kRunning from a successful PictEncodeBegin to PictEncodeEnd
+  // Bytes at the front of the I/O buffer not yet written (PictFlagWholeWrites).
+  uint32_t held;
   // Unused; keeps the record the size of the decoder's and `picture` at the
   // same offset in both, so one state size serves either direction.
-  uint32_t reserved[3];
+  uint32_t reserved[2];
   PictPictureDesc picture;
 };
 

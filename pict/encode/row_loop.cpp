@@ -56,20 +56,46 @@ PictStatus WriteOversizeRow(PictCodecBlock* block, PictPictureDesc& picture, con
   return PictStatus::kSuccess;
 }
 
+bool Gathers(const PictCodecBlock& block) {
+  return (block.flags & PictFlagWholeWrites) != 0;
+}
+
+// Writes what the I/O buffer holds: with gathered writes only its whole
+// pieces, when it holds one or more, the rest moved to the front.
+bool WriteHeld(PictCodecBlock* block, PictEncodeState& state, bool all) {
+  uint32_t out = state.held;
+  if (!all && out >= kPictWriteBlock) out -= out % kPictWriteBlock;
+  if (out == 0) return true;
+  if (!WriteAll(block, block->ioBuffer, out)) return false;
+  std::memmove(block->ioBuffer, block->ioBuffer + out, state.held - out);
+  state.held -= out;
+  return true;
+}
+
 // Packs the rows of one piece and writes them. The piece is normally taken
 // whole; should the packer stop early, the rows it left are packed and
-// written next, so every row reaches the file and in order.
-PictStatus PackAndWrite(PictCodecBlock* block, PictPictureDesc& picture, const uint8_t* rows,
+// written next, so every row reaches the file and in order. Gathered rows
+// are packed after the bytes held and written when the buffer has no room
+// for another row.
+PictStatus PackAndWrite(PictCodecBlock* block, PictEncodeState& state, const uint8_t* rows,
                         uint32_t rowCount) {
+  PictPictureDesc& picture = state.picture;
   const uint32_t rowLength = picture.storedRowBytes;
+  const bool gather = Gathers(*block);
   uint32_t done = 0;
   while (done < rowCount) {
     RowTransfer transfer{};
     transfer.source = rows + static_cast<size_t>(done) * rowLength;
-    transfer.destination = block->ioBuffer;
+    transfer.destination = block->ioBuffer + state.held;
     transfer.sourceLength = (rowCount - done) * rowLength;
-    transfer.destinationCapacity = block->ioBufferSize;
+    transfer.destinationCapacity = block->ioBufferSize - state.held;
     if (PictPackRows(&transfer, &picture) != PictStatus::kSuccess) return PictStatus::kDataFailure;
+    if (transfer.rows == 0 && state.held != 0) {
+      // No room behind the bytes held: out with them (whole pieces where
+      // there are any), and the rows again.
+      if (!WriteHeld(block, state, state.held < kPictWriteBlock)) return PictStatus::kDataFailure;
+      continue;
+    }
     if (transfer.rows == 0) {
       // Plain rows always fit a buffer at the row minimum; only a packed row
       // can miss the packer's margin.
@@ -79,7 +105,8 @@ PictStatus PackAndWrite(PictCodecBlock* block, PictPictureDesc& picture, const u
       done += 1;
       continue;
     }
-    if (!WriteAll(block, block->ioBuffer, transfer.produced)) return PictStatus::kDataFailure;
+    state.held += transfer.produced;
+    if (!gather && !WriteHeld(block, state, true)) return PictStatus::kDataFailure;
     done += transfer.rows;
   }
   return PictStatus::kSuccess;
@@ -96,6 +123,10 @@ bool BitmapNeedsInversion(const PictPictureDesc& picture) {
 // The header on the first call, then the rows of this call piece by piece.
 PictStatus EncodeRows(PictCodecBlock* block, PictEncodeState& state) {
   PictPictureDesc& picture = state.picture;
+  // Bytes held from a call with gathered writes go first, before the buffer
+  // is used otherwise or could hold less than them.
+  if (state.held > block->ioBufferSize) return PictStatus::kDataFailure;
+  if (!Gathers(*block) && !WriteHeld(block, state, true)) return PictStatus::kDataFailure;
   if (state.headerPending != 0) {
     state.headerPending = 0;
     uint32_t headerBytes = 0;
@@ -104,7 +135,8 @@ PictStatus EncodeRows(PictCodecBlock* block, PictEncodeState& state) {
         headerBytes == 0) {
       return PictStatus::kDataFailure;
     }
-    if (!WriteAll(block, block->ioBuffer, headerBytes)) return PictStatus::kDataFailure;
+    state.held = headerBytes;
+    if (!Gathers(*block) && !WriteHeld(block, state, true)) return PictStatus::kDataFailure;
   }
 
   if (block->rowBytes < picture.storedRowBytes || picture.storedRowBytes == 0) {
@@ -137,7 +169,7 @@ PictStatus EncodeRows(PictCodecBlock* block, PictEncodeState& state) {
       return PictStatus::kDataFailure;
     }
     if (invert) InvertBytes(piece, rows * block->rowBytes);
-    const PictStatus status = PackAndWrite(block, picture, piece, rows);
+    const PictStatus status = PackAndWrite(block, state, piece, rows);
     if (status != PictStatus::kSuccess) return status;
     piece += static_cast<size_t>(rows) * block->rowBytes;
     done += rows;
@@ -182,10 +214,20 @@ PictStatus PictEncodeEnd(PictCodecBlock* block) {
   const bool odd = (state->picture.pictureBytes & 1u) != 0;
   const uint32_t count = odd ? 3 : 2;
   if (block->ioBufferSize < count) return PictStatus::kIoBufferTooSmall;
-  std::memcpy(block->ioBuffer, kOpEndOfPicture + (odd ? 0 : 1), count);
+  if (state->held > block->ioBufferSize) {
+    state->phase = PictPhase::kFailed;
+    return PictStatus::kDataFailure;
+  }
   // The picture is closed either way: a second end or more rows would only
-  // add bytes after it.
-  const bool written = WriteAll(block, block->ioBuffer, count);
+  // add bytes after it. The bytes held and the end leave together where
+  // the buffer has room for both.
+  bool written = true;
+  if (block->ioBufferSize - state->held < count) written = WriteHeld(block, *state, true);
+  if (written) {
+    std::memcpy(block->ioBuffer + state->held, kOpEndOfPicture + (odd ? 0 : 1), count);
+    written = WriteAll(block, block->ioBuffer, state->held + count);
+  }
+  state->held = 0;
   state->phase = written ? PictPhase::kNotBegun : PictPhase::kFailed;
   return written ? PictStatus::kSuccess : PictStatus::kDataFailure;
 }

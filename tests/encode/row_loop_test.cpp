@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "pict/encode/encode_setup.h"
+#include "pict/encode/pack.h"
 #include "tests/encode/encode_harness.h"
 
 namespace {
@@ -273,6 +275,112 @@ TEST(EncodeRows, RowsLongerThanThePackersMarginStillGoOut) {
   EXPECT_EQ(writeSizes[2], 6047u);
   EXPECT_EQ(writeSizes[3], 2u + 2 * 47);  // 47 runs of 128 and one of 112
   for (uint32_t size : writeSizes) EXPECT_LE(size, 6047u);
+}
+
+// Gathered writes: the file is the same, every write but the last is whole
+// 64 KiB pieces where the I/O buffer holds a piece and a row, and buffers
+// smaller than that still write every row.
+TEST(EncodeRows, GatheredWritesLeaveInWholePiecesAndMakeTheSameFile) {
+  constexpr uint32_t kPiece = kPictWriteBlock;
+  const struct {
+    const char* name;
+    int16_t colourClass, bits;
+    uint16_t width, height;
+    uint32_t ioSize, chunkRows;
+    uint16_t flags;
+    bool pieces;  // every write but the last a multiple of kPiece
+  } cases[] = {
+      {"8-bit noise, the plug-in's buffer", kPictClassIndexed, 8, 1000, 3000, 17 * kPiece, 65,
+       PictFlagPixelsBGR, true},
+      {"24-bit noise, a piece and one row", kPictClassDirect, 24, 4000, 40,
+       kPiece + PictPackRoomPerRow(12000), 5, PictFlagPixelsBGR, true},
+      {"24-bit noise, a piece and less than a row", kPictClassDirect, 24, 4000, 40, kPiece + 12000,
+       5, PictFlagPixelsBGR, false},
+      {"plain bilevel rows", kPictClassBilevel, 1, 56, 30000, 2 * kPiece, 1000, PictFlagPixelsBGR,
+       true},
+      {"a buffer under one piece", kPictClassIndexed, 8, 300, 1000, 8192, 7, PictFlagPixelsBGR,
+       false},
+      {"rows beyond the packer's margin", kPictClassDirect, 24, 2000, 30, 0, 3,
+       PictFlagPixelsPlanar, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EncoderSpec spec;
+    spec.colourClass = c.colourClass;
+    spec.bitsPerPixel = c.bits;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.ioSize = c.ioSize;
+    spec.chunkRows = c.chunkRows;
+    spec.flags = c.flags;
+    std::vector<uint8_t> rows = NoiseBytes(size_t{StoredRowBytes(spec)} * c.height, 11);
+    for (size_t i = 0; i + 40 < rows.size(); i += 997) std::fill_n(rows.begin() + i, 40, 0x5A);
+    Encoder plain;
+    ASSERT_EQ(StartEncoder(plain, spec), PictStatus::kSuccess);
+    ASSERT_EQ(EncodeRowsAndEnd(plain, rows), PictStatus::kSuccess);
+
+    spec.flags |= PictFlagWholeWrites;
+    Encoder gathered;
+    ASSERT_EQ(StartEncoder(gathered, spec), PictStatus::kSuccess);
+    gathered.block().writeProc = RecordingWrite;
+    writeSizes.clear();
+    ASSERT_EQ(EncodeRowsAndEnd(gathered, rows), PictStatus::kSuccess);
+    EXPECT_EQ(gathered.writer.bytes, plain.writer.bytes);
+    if (c.pieces) {
+      ASSERT_GE(writeSizes.size(), 2u);
+      for (size_t k = 0; k + 1 < writeSizes.size(); ++k) EXPECT_EQ(writeSizes[k] % kPiece, 0u) << k;
+    }
+  }
+}
+
+// Gathering switched off part-way: the bytes held go out first.
+TEST(EncodeRows, BytesHeldGoFirstWhenGatheringStops) {
+  EncoderSpec spec;
+  spec.width = 1000;
+  spec.height = 200;
+  spec.chunkRows = 100;
+  spec.ioSize = 4 * kPictWriteBlock;
+  const std::vector<uint8_t> rows = NoiseBytes(1000u * 200, 12);
+  Encoder plain;
+  ASSERT_EQ(StartEncoder(plain, spec), PictStatus::kSuccess);
+  ASSERT_EQ(EncodeRowsAndEnd(plain, rows), PictStatus::kSuccess);
+  spec.flags |= PictFlagWholeWrites;
+  Encoder e;
+  ASSERT_EQ(StartEncoder(e, spec), PictStatus::kSuccess);
+  std::copy(rows.begin(), rows.begin() + 100000, e.rows.begin());
+  e.block().rowCount = 100;
+  ASSERT_EQ(PictEncodeRows(&e.block()), PictStatus::kSuccess);
+  EXPECT_TRUE(e.writer.bytes.empty()) << "under one piece: all held";
+  e.block().flags = PictFlagPixelsBGR;
+  std::copy(rows.begin() + 100000, rows.end(), e.rows.begin());
+  ASSERT_EQ(PictEncodeRows(&e.block()), PictStatus::kSuccess);
+  ASSERT_EQ(PictEncodeEnd(&e.block()), PictStatus::kSuccess);
+  EXPECT_EQ(e.writer.bytes, plain.writer.bytes);
+}
+
+// A gathered write that falls short fails the call that makes it (rows or
+// end) and every later call; nothing follows the bytes it took.
+TEST(EncodeRows, AShortGatheredWriteFailsAtOnce) {
+  for (const uint32_t accepted : {0u, 100u, 2 * kPictWriteBlock + 5, 600000u}) {
+    SCOPED_TRACE(accepted);
+    EncoderSpec spec;
+    spec.width = 1000;
+    spec.height = 600;
+    spec.chunkRows = 60;
+    spec.ioSize = 4 * kPictWriteBlock;
+    spec.flags |= PictFlagWholeWrites;
+    const std::vector<uint8_t> rows = NoiseBytes(1000u * 600, 13);
+    Encoder e;
+    ASSERT_EQ(StartEncoder(e, spec), PictStatus::kSuccess);
+    e.writer.failAfter = accepted;
+    EXPECT_EQ(EncodeRowsAndEnd(e, rows), PictStatus::kDataFailure);
+    EXPECT_EQ(e.writer.bytes.size(), accepted);
+    const uint32_t calls = e.writer.calls;
+    e.writer.failAfter = UINT32_MAX;
+    EXPECT_EQ(PictEncodeRows(&e.block()), PictStatus::kDataFailure);
+    EXPECT_EQ(PictEncodeEnd(&e.block()), PictStatus::kDataFailure);
+    EXPECT_EQ(e.writer.calls, calls);
+  }
 }
 
 TEST(EncodeRows, ShortWritesFail) {

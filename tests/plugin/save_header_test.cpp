@@ -57,19 +57,20 @@ struct GeometryCase {
   uint32_t ioBufferSize;
 };
 
-// Rows per chunk fill 65535 bytes; the I/O buffer is never below 65535.
+// Rows per chunk fill 65535 bytes; the I/O buffer gathers 17 pieces of 64 KiB.
+constexpr uint32_t kSaveIo = 17 * kPictWriteBlock;
 const GeometryCase kGeometry[] = {
-    {"bilevel 13 wide", 1, 13, kPictClassBilevel, 0, 2, 32767, 65535},
-    {"bilevel widest", 1, 32767, kPictClassBilevel, 0, 4096, 15, 65535},
-    {"4-bit 10 wide: 5 bytes made even", 4, 10, kPictClassIndexed, 2, 6, 10922, 65535},
-    {"4-bit 12 wide", 4, 12, kPictClassIndexed, 2, 6, 10922, 65535},
-    {"4-bit 13 wide", 4, 13, kPictClassIndexed, 2, 8, 8191, 65535},
-    {"8-bit one pixel", 8, 1, kPictClassIndexed, 3, 1, 65535, 65535},
-    {"8-bit 300 wide", 8, 300, kPictClassIndexed, 3, 300, 218, 65535},
-    {"8-bit widest", 8, 32767, kPictClassIndexed, 3, 32767, 2, 65535},
-    {"24-bit 100 wide", 24, 100, kPictClassDirect, 1, 300, 218, 65535},
-    {"24-bit 8192 wide", 24, 8192, kPictClassDirect, 1, 24576, 2, 65535},
-    {"24-bit widest", 24, 21675, kPictClassDirect, 1, 65025, 1, 65535},
+    {"bilevel 13 wide", 1, 13, kPictClassBilevel, 0, 2, 32767, kSaveIo},
+    {"bilevel widest", 1, 32767, kPictClassBilevel, 0, 4096, 15, kSaveIo},
+    {"4-bit 10 wide: 5 bytes made even", 4, 10, kPictClassIndexed, 2, 6, 10922, kSaveIo},
+    {"4-bit 12 wide", 4, 12, kPictClassIndexed, 2, 6, 10922, kSaveIo},
+    {"4-bit 13 wide", 4, 13, kPictClassIndexed, 2, 8, 8191, kSaveIo},
+    {"8-bit one pixel", 8, 1, kPictClassIndexed, 3, 1, 65535, kSaveIo},
+    {"8-bit 300 wide", 8, 300, kPictClassIndexed, 3, 300, 218, kSaveIo},
+    {"8-bit widest", 8, 32767, kPictClassIndexed, 3, 32767, 2, kSaveIo},
+    {"24-bit 100 wide", 24, 100, kPictClassDirect, 1, 300, 218, kSaveIo},
+    {"24-bit 8192 wide", 24, 8192, kPictClassDirect, 1, 24576, 2, kSaveIo},
+    {"24-bit widest", 24, 21675, kPictClassDirect, 1, 65025, 1, kSaveIo},
 };
 
 TEST(SaveHeader, EachDepthAndWidthSizesTheEncodersBuffers) {
@@ -98,7 +99,7 @@ TEST(SaveHeader, EachDepthAndWidthSizesTheEncodersBuffers) {
     EXPECT_EQ(block.height, 7);
     EXPECT_EQ(block.xRes, 150);
     EXPECT_EQ(block.yRes, 300);
-    EXPECT_EQ(block.flags, PictFlagPixelsBGR);
+    EXPECT_EQ(block.flags, PictFlagPixelsBGR | PictFlagWholeWrites);
     EXPECT_EQ(block.writeProc, &FileWriteProc);
     EXPECT_EQ(block.rowCount, c.rowsPerChunk);
     EXPECT_EQ(block.rowBufferSize, c.rowsPerChunk * c.codecRowBytes);

@@ -3,6 +3,7 @@
 // of the host's storage or of the file, each ending with nothing held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -88,9 +89,9 @@ TEST_F(Save, ProgressSwitchesOnAboveTheThresholdOnly) {
   }
 }
 
-// 300-byte rows make chunks of 218 rows, each one encoder call: the file
-// grows only between the positions that straddle 218 and 436. A flat
-// 300-byte row packs to 8 bytes (a two-byte count and three runs).
+// 300-byte rows make chunks of 218 rows, each one encoder call: a flat row
+// packs to 8 bytes (a two-byte count and three runs), so the whole picture
+// is gathered in the I/O buffer and leaves with the end, in one write.
 TEST_F(Save, RowsReachTheEncoderInChunksOf65535Bytes) {
   const HostPicture picture = MakeHostPicture(8, 300, 500, 3, Pixels::kFlat);
   kelSetWaitingCallback(&Record);
@@ -103,11 +104,32 @@ TEST_F(Save, RowsReachTheEncoderInChunksOf65535Bytes) {
   ASSERT_EQ(calls.size(), 1u + 63u + 2u);
   for (const Call& call : calls) {
     if (call.position == 499) continue;  // after the last chunk
-    const int32_t rowsWritten = call.position < 218 ? 0 : call.position < 436 ? 218 : 436;
-    const int32_t want = rowsWritten == 0 ? 0 : header + 8 * rowsWritten;
-    EXPECT_EQ(call.fileBytes, want) << "at position " << call.position;
+    EXPECT_EQ(call.fileBytes, 0) << "at position " << call.position;
   }
   EXPECT_EQ(saved.file.size(), static_cast<size_t>(header + 8 * 500 + 2));
+  EXPECT_TRUE(SameImage(ReadBack(out.path), HostPictureImage(picture)));
+}
+
+// Rows that hardly pack reach the file while the save goes on, in whole
+// pieces of 64 KiB from the file's start; the end brings the rest.
+TEST_F(Save, PackedRowsReachTheFileInWholePieces) {
+  const HostPicture picture = MakeHostPicture(8, 1000, 3000, 3, Pixels::kNoise);
+  kelSetWaitingCallback(&Record);
+  SaveRequest request;
+  request.storage = Storage::kProgressAddress;
+  request.noteFile = &savingFile;
+  const SaveOutcome saved = SaveThroughHandle(entries, picture, out.path, request);
+  ASSERT_EQ(saved.saveResult, 1);
+  int32_t before = 0;
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.position);
+    if (call.position == 2999) continue;  // after the last chunk
+    EXPECT_EQ(call.fileBytes % kPictWriteBlock, 0);
+    EXPECT_GE(call.fileBytes, before);
+    before = call.fileBytes;
+  }
+  EXPECT_GT(before, 0) << "nothing reached the file before the end";
+  EXPECT_LT(static_cast<size_t>(before), saved.file.size());
   EXPECT_TRUE(SameImage(ReadBack(out.path), HostPictureImage(picture)));
 }
 
@@ -131,18 +153,34 @@ TEST_F(Save, StopWithinTheFirstChunkLeavesAnEmptyFileAndPostsNothing) {
   EXPECT_EQ(pluginSession.progress.callback, nullptr);
 }
 
-// A stop in a later chunk keeps what earlier chunks wrote and adds nothing,
-// not even the end of the picture.
-TEST_F(Save, StopInALaterChunkKeepsTheEarlierChunksOnly) {
-  const HostPicture picture = MakeHostPicture(8, 300, 500, 5, Pixels::kFlat);
+// A stop in a later chunk keeps the whole pieces earlier chunks wrote (what
+// the file held when the stopping call came) and adds nothing, neither the
+// rows gathered nor the end of the picture.
+TEST_F(Save, StopInALaterChunkKeepsTheEarlierPiecesOnly) {
+  const HostPicture picture = MakeHostPicture(8, 1000, 3000, 5, Pixels::kNoise);
   kelSetWaitingCallback(&Record);
-  stopAt = 224;
   SaveRequest request;
   request.storage = Storage::kProgressAddress;
-  const SaveOutcome saved = SaveThroughHandle(entries, picture, out.path, request);
-  EXPECT_EQ(saved.saveResult, 0);
-  EXPECT_EQ(saved.file.size(), static_cast<size_t>(638 + 8 * 256 + 8 * 218));
-  EXPECT_TRUE(SessionHoldsNothing());
+  request.noteFile = &savingFile;
+  const SaveOutcome whole = SaveThroughHandle(entries, picture, out.path, request);
+  ASSERT_EQ(whole.saveResult, 1);
+  const std::vector<Call> run = calls;
+  // The first position after a piece has gone out, and one before any has.
+  const auto piece = std::find_if(run.begin(), run.end(),
+                                  [](const Call& c) { return c.fileBytes > 0 && c.position > 0; });
+  ASSERT_NE(piece, run.end());
+  for (const Call& stop : {run[2], *piece}) {
+    SCOPED_TRACE(stop.position);
+    calls.clear();
+    kelSetWaitingCallback(&Record);
+    stopAt = stop.position;
+    const SaveOutcome saved = SaveThroughHandle(entries, picture, out.path, request);
+    EXPECT_EQ(saved.saveResult, 0);
+    EXPECT_EQ(saved.file.size(), static_cast<size_t>(stop.fileBytes));
+    ASSERT_LT(saved.file.size(), whole.file.size());
+    EXPECT_TRUE(std::equal(saved.file.begin(), saved.file.end(), whole.file.begin()));
+    EXPECT_TRUE(SessionHoldsNothing());
+  }
 }
 
 TEST_F(Save, ASecondSaveAfterAFinishedOneFailsAndWritesNothing) {
