@@ -110,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool pluginIo = (options & 0x10) != 0;
   const uint32_t rowPad = (options >> 5) & 3;  // a host stride may run past the stored row
   const uint32_t chunkRows = 1 + in.Byte();    // rows handed over per call
-  const uint16_t flags = static_cast<uint16_t>(paletteFlags | pixelFlags);
+  // Packed rows gathered across calls in the I/O buffer, written when it
+  // fills and at the end.
+  const uint16_t gathered = (options & 0x80) != 0 ? PictFlagWholeWrites : 0;
+  const uint16_t flags = static_cast<uint16_t>(paletteFlags | pixelFlags | gathered);
 
   std::vector<uint8_t> palette(kPictPaletteBytes);
   in.Fill(palette.data(), palette.size());
