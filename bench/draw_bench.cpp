@@ -163,6 +163,21 @@ void BM_DrawMixedShapes(benchmark::State& state) {
         1e3 * (drawSeconds - planSeconds - whiteSeconds) / static_cast<double>(runs);
     state.counters["fill_ms"] = 1e3 * fillSeconds / static_cast<double>(runs);
   }
+  // The canvas of one more run, hashed (32-bit FNV-1a), so that two builds
+  // can be shown to draw the same pixels.
+  {
+    PictByteWindow planWindow = window();
+    PictRenderPlan again;
+    PictPlanPicture(&planWindow, 512, &again);
+    PictCanvas canvas;
+    PictCanvasFromPlan(again, pixels.data(), again.palette, &canvas);
+    PictByteWindow drawWindow = window();
+    PictRenderPicture(&drawWindow, 512, &again, &canvas, reinterpret_cast<uint8_t*>(scratch.data()),
+                      again.scratchBytes);
+    uint32_t hash = 2166136261u;
+    for (const uint8_t b : pixels) hash = (hash ^ b) * 16777619u;
+    state.counters["canvas_hash"] = hash;
+  }
   state.counters["work_covers"] =
       static_cast<double>(plan.drawingWork) / (static_cast<double>(plan.width) * plan.height);
 }

@@ -139,7 +139,8 @@ void PaintSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
 }
 
 // Canvas row cy from cx0 to cx1 (inside the canvas) with pattern row r,
-// which is made.
+// which is made; kPut: the ink keeps nothing of the old pixels.
+template <bool kPut>
 inline __attribute__((always_inline)) void PaintRgbUnitRun(const Painter& p, int32_t cy,
                                                            int32_t cx0, int32_t cx1, uint32_t r) {
   uint8_t* row = p.rowZero + cy * p.rowStep;
@@ -150,21 +151,28 @@ inline __attribute__((always_inline)) void PaintRgbUnitRun(const Painter& p, int
     __builtin_prefetch(below, 1);
     __builtin_prefetch(below + 3 * (cx1 - cx0) - 1, 1);
   }
-  RgbRunPaint(row, cx0, cx1, p.rgbRows->keep[r], p.rgbRows->put[r]);
+  if (kPut) {
+    RgbRunPut(row, cx0, cx1, p.rgbRows->put[r]);
+  } else {
+    RgbRunPaint(row, cx0, cx1, p.rgbRows->keep[r], p.rgbRows->put[r]);
+  }
 }
 
 // A pattern row not made yet: made on a path of its own, so that the
 // usual one saves no registers for a call.
+template <bool kPut>
 __attribute__((noinline)) void PaintRgbUnitRunBuilding(const Painter& p, int32_t cy, int32_t cx0,
                                                        int32_t cx1, uint32_t r) {
   PictRgbInkRowsBuild(p.rgbRows, r);
-  PaintRgbUnitRun(p, cy, cx0, cx1, r);
+  PaintRgbUnitRun<kPut>(p, cy, cx0, cx1, r);
 }
 
 // The common case, a direct canvas of one pixel a point with no clip
 // region and a plain ink: each span goes straight to the run painter, with
 // the canvas row found by one multiply-add and the pattern row from the
-// canvas row.
+// canvas row. One form for inks that only put (the copy modes), one for
+// the rest, chosen once a shape.
+template <bool kPut>
 void PaintRgbUnitSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
   const Painter& p = *static_cast<const Painter*>(context);
   const int32_t cy = py - p.top;
@@ -172,8 +180,8 @@ void PaintRgbUnitSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
   const int32_t cx1 = std::min(px1 - p.left, p.width);
   if (static_cast<uint32_t>(cy) >= static_cast<uint32_t>(p.height) || cx0 >= cx1) return;
   const uint32_t r = static_cast<uint32_t>(cy) & 7u;
-  if ((p.rgbRows->built & (1u << r)) == 0) return PaintRgbUnitRunBuilding(p, cy, cx0, cx1, r);
-  PaintRgbUnitRun(p, cy, cx0, cx1, r);
+  if ((p.rgbRows->built & (1u << r)) == 0) return PaintRgbUnitRunBuilding<kPut>(p, cy, cx0, cx1, r);
+  PaintRgbUnitRun<kPut>(p, cy, cx0, cx1, r);
 }
 
 // The sink for a painter: the direct path when it applies, else the
@@ -188,7 +196,9 @@ SpanSink SinkFor(Painter& p) {
     p.top = c->frame.top;
     p.width = c->width;
     p.height = c->height;
-    return SpanSink{&p, PaintRgbUnitSpan};
+    // Copy keeps no bit of the old pixel whatever the pattern.
+    if (p.rgbRows->ink.operation == kPictOpCopy) return SpanSink{&p, PaintRgbUnitSpan<true>};
+    return SpanSink{&p, PaintRgbUnitSpan<false>};
   }
   return SpanSink{&p, PaintSpan};
 }

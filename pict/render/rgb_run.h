@@ -25,12 +25,11 @@ inline void RgbRunStore64(uint8_t* p, uint64_t v) {
 
 // Paints pixels [cx0, cx1) of `row`, cx0 < cx1. Words of eight bytes
 // throughout; the last, partial word is the eight bytes that end the run,
-// of which those already painted are kept whole and given nothing (a
-// masked word), so that no branch depends on the run's length past the
-// first. Runs of one or two pixels, shorter than a word, go byte by byte.
-// One form for every ink: a run that only stores (keep all 0) reads the
-// old bytes for nothing, which costs less than a second form's branches on
-// the short runs that frames and lines are made of.
+// read before any word of the run is written and written after them all:
+// its bytes that the words before it cover come out the same from the old
+// pixels as theirs did, and a read that overlaps a word just written would
+// wait for that write to reach the cache. Runs of one or two pixels,
+// shorter than a word, go byte by byte.
 inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0, int32_t cx1,
                                                        const uint8_t* keep, const uint8_t* put) {
   uint8_t* p = row + 3 * static_cast<size_t>(cx0);
@@ -42,6 +41,11 @@ inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0
     for (size_t j = 0; j < bytes; ++j) p[j] = static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
     return;
   }
+  // The last word starts at this byte of the period held (at + 8 <= 32,
+  // phase + at + 8 <= 53: inside the three periods).
+  const size_t at = (bytes - 8) % kRgbRunPeriodBytes;
+  uint8_t* last = p + bytes - 8;
+  const uint64_t lastWord = (RgbRunLoad64(last) & RgbRunLoad64(k + at)) ^ RgbRunLoad64(q + at);
   size_t j = 0;
   for (; j + kRgbRunPeriodBytes <= bytes; j += kRgbRunPeriodBytes) {
     // Kept a plain loop of words: the compiler's vectors for it need
@@ -54,18 +58,38 @@ inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0
     }
   }
   // Whole words of the last period: j is a whole number of periods here.
-  size_t w = 0;
-  for (; j + 8 <= bytes; j += 8, w += 8) {
+  for (size_t w = 0; j + 8 <= bytes; j += 8, w += 8) {
     RgbRunStore64(p + j, (RgbRunLoad64(p + j) & RgbRunLoad64(k + w)) ^ RgbRunLoad64(q + w));
   }
-  const size_t tail = bytes - j;  // 0 .. 7
-  if (tail == 0) return;
-  // The last word starts 8 - tail bytes before j, at this byte of the
-  // period (phase + at + 8 <= 52: inside the three periods held).
-  const size_t at = w + tail >= 8 ? w + tail - 8 : w + tail + 16;
-  const uint64_t done = (uint64_t{1} << (8 * (8 - tail))) - 1;  // its low bytes, painted
-  const uint64_t kw = RgbRunLoad64(k + at) | done;
-  const uint64_t qw = RgbRunLoad64(q + at) & ~done;
-  uint8_t* last = p + bytes - 8;
-  RgbRunStore64(last, (RgbRunLoad64(last) & kw) ^ qw);
+  RgbRunStore64(last, lastWord);
+}
+
+// RgbRunPaint for an ink that keeps nothing of the old pixels (keep all 0,
+// the copy modes): only stores, so that a run never waits for the canvas
+// lines it paints. The last word overlaps the one before it with the same
+// bytes.
+inline __attribute__((always_inline)) void RgbRunPut(uint8_t* row, int32_t cx0, int32_t cx1,
+                                                     const uint8_t* put) {
+  uint8_t* p = row + 3 * static_cast<size_t>(cx0);
+  const uint8_t* q = put + 3 * static_cast<size_t>(cx0 & 7);
+  const size_t bytes = 3 * static_cast<size_t>(cx1 - cx0);
+  if (bytes < 8) {  // one or two pixels
+    if (bytes == 3) {
+      std::memcpy(p, q, 2);
+      p[2] = q[2];
+    } else {
+      std::memcpy(p, q, 4);
+      std::memcpy(p + 4, q + 4, 2);
+    }
+    return;
+  }
+  size_t j = 0;
+  for (; j + kRgbRunPeriodBytes <= bytes; j += kRgbRunPeriodBytes) {
+    __asm__("" : "+r"(j));
+    for (size_t w = 0; w < kRgbRunPeriodBytes; w += 8) {
+      RgbRunStore64(p + j + w, RgbRunLoad64(q + w));
+    }
+  }
+  for (size_t w = 0; j + 8 <= bytes; j += 8, w += 8) RgbRunStore64(p + j, RgbRunLoad64(q + w));
+  RgbRunStore64(p + bytes - 8, RgbRunLoad64(q + (bytes - 8) % kRgbRunPeriodBytes));
 }
