@@ -7,18 +7,25 @@ namespace {
 
 // The largest x with x^2 <= widthSquared * rest / heightSquared, that is
 // x^2 * heightSquared <= widthSquared * rest: the square root of the
-// quotient, found without dividing integers (the costly step, once a row).
-// rest < heightSquared, so x < width and every product here stays below
-// width^2 * height^2 < 2^64. The estimate in doubles is off by at most a
-// step or two, which the exact comparisons correct.
-uint64_t RowHalfWidth(const OvalRows& oval, uint64_t rest) {
+// quotient, found without dividing integers. rest < heightSquared, so
+// x < width and every product here stays below width^2 * height^2 < 2^64.
+// The answer only grows as a shape's rows go down to its middle (rest
+// grows), so the row after the last one found starts from that one's
+// answer and steps up; any other row starts from an estimate in doubles,
+// off by at most a step or two. The exact comparisons settle both.
+uint64_t RowHalfWidth(const OvalRows& oval, int32_t row, uint64_t rest) {
   const uint64_t n = oval.widthSquared * rest;
   const uint64_t d = oval.heightSquared;
   const uint64_t most = oval.width - 1;
-  uint64_t x = static_cast<uint64_t>(std::sqrt(static_cast<double>(n) / static_cast<double>(d)));
-  if (x > most) x = most;
-  while (x > 0 && x * x * d > n) --x;
+  uint64_t x = oval.lastLimit;
+  if (row != oval.lastRow + 1) {
+    x = static_cast<uint64_t>(std::sqrt(static_cast<double>(n) / static_cast<double>(d)));
+    if (x > most) x = most;
+    while (x > 0 && x * x * d > n) --x;
+  }
   while (x < most && (x + 1) * (x + 1) * d <= n) ++x;
+  oval.lastRow = row;
+  oval.lastLimit = x;
   return x;
 }
 
@@ -129,6 +136,8 @@ OvalRows OvalRowsFor(int32_t width, int32_t height) {
   oval.widthSquared = oval.width * oval.width;
   oval.heightSquared = oval.height * oval.height;
   oval.known = 0;
+  oval.lastRow = -2;
+  oval.lastLimit = 0;
   return oval;
 }
 
@@ -136,11 +145,7 @@ namespace {
 int32_t RowInset(const OvalRows& oval, int32_t row);
 }  // namespace
 
-int32_t OvalRowInset(const OvalRows& oval, int32_t row) {
-  // Row r and row height - 1 - r leave out the same pixels.
-  const int64_t mirror = static_cast<int64_t>(oval.height) - 1 - row;
-  const int32_t top = row < mirror ? row : static_cast<int32_t>(mirror);
-  if (top < oval.known) return oval.kept[top];
+int32_t OvalRowInsetFind(const OvalRows& oval, int32_t top) {
   const int32_t inset = RowInset(oval, top);
   if (top == oval.known && top < OvalRows::kKept) oval.kept[oval.known++] = inset;
   return inset;
@@ -162,7 +167,7 @@ int32_t RowInset(const OvalRows& oval, int32_t row) {
   const int64_t y = 2 * int64_t{row} + 1 - static_cast<int64_t>(oval.height);
   const uint64_t ySquared = static_cast<uint64_t>(y * y);
   const uint64_t rest = oval.heightSquared - ySquared;
-  const uint64_t xLimit = RowHalfWidth(oval, rest);
+  const uint64_t xLimit = RowHalfWidth(oval, row, rest);
   const int64_t w = static_cast<int64_t>(oval.width);
   int64_t inset = (w - 1 - static_cast<int64_t>(xLimit) + 1) / 2;  // ceiling of half
   if (inset < 0) inset = 0;
@@ -171,13 +176,6 @@ int32_t RowInset(const OvalRows& oval, int32_t row) {
 }
 
 }  // namespace
-
-RowSpans OvalRow(const ShapeRect& rect, const OvalRows& oval, int32_t y) {
-  const int32_t inset = OvalRowInset(oval, y - rect.top);
-  RowSpans row;
-  RowSpansAdd(row, rect.left + inset, rect.right - inset);
-  return row;
-}
 
 void ShapePaintOval(const ShapeRect& rect, const ShapeRect& bounds, const SpanSink& sink) {
   if (!ShapeRectDrawable(rect)) return;

@@ -19,13 +19,32 @@ struct OvalRows {
   uint64_t heightSquared;
   mutable int32_t known;  // rows 0 .. known - 1 are in kept
   mutable int32_t kept[kKept];
+  // The top-half row whose half width was found last, and that width.
+  mutable int32_t lastRow;
+  mutable uint64_t lastLimit;
 };
-OvalRows OvalRowsFor(int32_t width, int32_t height);      // 1 .. kShapeMaxExtent each
-int32_t OvalRowInset(const OvalRows& oval, int32_t row);  // row 0 .. height - 1
+OvalRows OvalRowsFor(int32_t width, int32_t height);  // 1 .. kShapeMaxExtent each
+// The inset of a top-half row not kept yet, kept when it is the next one.
+int32_t OvalRowInsetFind(const OvalRows& oval, int32_t top);
+
+// Row 0 .. height - 1. Inline: a shape asks for every one of its rows, and
+// all but the first few are kept.
+inline int32_t OvalRowInset(const OvalRows& oval, int32_t row) {
+  // Row r and row height - 1 - r leave out the same pixels.
+  const int64_t mirror = static_cast<int64_t>(oval.height) - 1 - row;
+  const int32_t top = row < mirror ? row : static_cast<int32_t>(mirror);
+  if (top < oval.known) return oval.kept[top];
+  return OvalRowInsetFind(oval, top);
+}
 
 // The spans of `rect`'s oval (a rounded rectangle's with corner ovals of
 // ovalWidth x ovalHeight) on row y, which must lie inside the rectangle.
-RowSpans OvalRow(const ShapeRect& rect, const OvalRows& oval, int32_t y);
+inline RowSpans OvalRow(const ShapeRect& rect, const OvalRows& oval, int32_t y) {
+  const int32_t inset = OvalRowInset(oval, y - rect.top);
+  RowSpans row;
+  RowSpansAdd(row, rect.left + inset, rect.right - inset);
+  return row;
+}
 
 void ShapePaintOval(const ShapeRect& rect, const ShapeRect& bounds, const SpanSink& sink);
 void ShapeFrameOval(const ShapeRect& rect, int32_t penWidth, int32_t penHeight,
