@@ -2,8 +2,8 @@
 // A run of pixels on one row of a direct canvas (3 bytes a pixel, blue,
 // green, red), painted as p = (p & keep) ^ put byte by byte, where keep and
 // put hold one pattern row's effect repeated over three periods of eight
-// pixels (72 bytes), so that a run may start at any column and its last
-// word may reach back into the period before. Inline: shapes send many
+// pixels (72 bytes), so that a run may start at any column and read its
+// pattern in whole pieces from there. Inline: shapes send many
 // short runs (a few dozen pixels), so a call and set-up a run would cost as
 // much as the pixels.
 #include <cstddef>
@@ -23,13 +23,28 @@ inline void RgbRunStore64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
-// Paints pixels [cx0, cx1) of `row`, cx0 < cx1. Words of eight bytes
-// throughout; the last, partial word is the eight bytes that end the run,
-// read before any word of the run is written and written after them all:
-// its bytes that the words before it cover come out the same from the old
-// pixels as theirs did, and a read that overlaps a word just written would
-// wait for that write to reach the cache. Runs of one or two pixels,
-// shorter than a word, go byte by byte.
+// Sixteen bytes as one value: the compiler's vector extension, SSE2
+// registers on both builds' processors.
+typedef uint64_t RgbRunVector __attribute__((vector_size(16)));
+
+inline RgbRunVector RgbRunLoad128(const uint8_t* p) {
+  RgbRunVector v;
+  std::memcpy(&v, p, 16);
+  return v;
+}
+
+inline void RgbRunStore128(uint8_t* p, RgbRunVector v) {
+  std::memcpy(p, &v, 16);
+}
+
+// Paints pixels [cx0, cx1) of `row`, cx0 < cx1. Sixteen bytes at a time:
+// three of them make two periods of the pattern, whose keep and put are
+// held in registers through the run. The run's last sixteen bytes (eight
+// for a run of three to five pixels) are read before any of the run is
+// written and written after it all: the bytes they share with the pieces
+// before come out the same from the old pixels as there, and a read
+// overlapping a piece just written would wait for that write to reach the
+// cache. Runs of one or two pixels go byte by byte.
 inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0, int32_t cx1,
                                                        const uint8_t* keep, const uint8_t* put) {
   uint8_t* p = row + 3 * static_cast<size_t>(cx0);
@@ -41,32 +56,45 @@ inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0
     for (size_t j = 0; j < bytes; ++j) p[j] = static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
     return;
   }
-  // The last word starts at this byte of the period held (at + 8 <= 32,
-  // phase + at + 8 <= 53: inside the three periods).
-  const size_t at = (bytes - 8) % kRgbRunPeriodBytes;
-  uint8_t* last = p + bytes - 8;
-  const uint64_t lastWord = (RgbRunLoad64(last) & RgbRunLoad64(k + at)) ^ RgbRunLoad64(q + at);
+  if (bytes < 16) {
+    // Two words, the second overlapping the first (phase + at + 8 <= 36).
+    const size_t at = bytes - 8;
+    const uint64_t first = (RgbRunLoad64(p) & RgbRunLoad64(k)) ^ RgbRunLoad64(q);
+    const uint64_t last = (RgbRunLoad64(p + at) & RgbRunLoad64(k + at)) ^ RgbRunLoad64(q + at);
+    RgbRunStore64(p, first);
+    RgbRunStore64(p + at, last);
+    return;
+  }
+  // The last piece starts at this byte of the period held (phase + at + 16
+  // <= 60: inside the three periods).
+  const size_t at = (bytes - 16) % kRgbRunPeriodBytes;
+  uint8_t* lastAt = p + bytes - 16;
+  const RgbRunVector last =
+      (RgbRunLoad128(lastAt) & RgbRunLoad128(k + at)) ^ RgbRunLoad128(q + at);
+  const RgbRunVector k0 = RgbRunLoad128(k), k1 = RgbRunLoad128(k + 16), k2 = RgbRunLoad128(k + 32);
+  const RgbRunVector q0 = RgbRunLoad128(q), q1 = RgbRunLoad128(q + 16), q2 = RgbRunLoad128(q + 32);
+  // The pieces before the last cover [0, end); those that reach into the
+  // last one end inside the run.
+  const size_t end = bytes - 16;
   size_t j = 0;
-  for (; j + kRgbRunPeriodBytes <= bytes; j += kRgbRunPeriodBytes) {
-    // Kept a plain loop of words: the compiler's vectors for it need
-    // shuffles, overlap checks and a set-up that cost more than the few
-    // periods of a shape's row.
-    __asm__("" : "+r"(j));
-    for (size_t w = 0; w < kRgbRunPeriodBytes; w += 8) {
-      RgbRunStore64(p + j + w,
-                    (RgbRunLoad64(p + j + w) & RgbRunLoad64(k + w)) ^ RgbRunLoad64(q + w));
+  for (; j + 48 <= end; j += 48) {
+    RgbRunStore128(p + j, (RgbRunLoad128(p + j) & k0) ^ q0);
+    RgbRunStore128(p + j + 16, (RgbRunLoad128(p + j + 16) & k1) ^ q1);
+    RgbRunStore128(p + j + 32, (RgbRunLoad128(p + j + 32) & k2) ^ q2);
+  }
+  if (j < end) {
+    RgbRunStore128(p + j, (RgbRunLoad128(p + j) & k0) ^ q0);
+    if (j + 16 < end) {
+      RgbRunStore128(p + j + 16, (RgbRunLoad128(p + j + 16) & k1) ^ q1);
+      if (j + 32 < end) RgbRunStore128(p + j + 32, (RgbRunLoad128(p + j + 32) & k2) ^ q2);
     }
   }
-  // Whole words of the last period: j is a whole number of periods here.
-  for (size_t w = 0; j + 8 <= bytes; j += 8, w += 8) {
-    RgbRunStore64(p + j, (RgbRunLoad64(p + j) & RgbRunLoad64(k + w)) ^ RgbRunLoad64(q + w));
-  }
-  RgbRunStore64(last, lastWord);
+  RgbRunStore128(lastAt, last);
 }
 
 // RgbRunPaint for an ink that keeps nothing of the old pixels (keep all 0,
 // the copy modes): only stores, so that a run never waits for the canvas
-// lines it paints. The last word overlaps the one before it with the same
+// lines it paints. The last piece overlaps the one before it with the same
 // bytes.
 inline __attribute__((always_inline)) void RgbRunPut(uint8_t* row, int32_t cx0, int32_t cx1,
                                                      const uint8_t* put) {
@@ -83,13 +111,25 @@ inline __attribute__((always_inline)) void RgbRunPut(uint8_t* row, int32_t cx0, 
     }
     return;
   }
+  if (bytes < 16) {
+    RgbRunStore64(p, RgbRunLoad64(q));
+    RgbRunStore64(p + bytes - 8, RgbRunLoad64(q + bytes - 8));
+    return;
+  }
+  const RgbRunVector q0 = RgbRunLoad128(q), q1 = RgbRunLoad128(q + 16), q2 = RgbRunLoad128(q + 32);
+  const size_t end = bytes - 16;
   size_t j = 0;
-  for (; j + kRgbRunPeriodBytes <= bytes; j += kRgbRunPeriodBytes) {
-    __asm__("" : "+r"(j));
-    for (size_t w = 0; w < kRgbRunPeriodBytes; w += 8) {
-      RgbRunStore64(p + j + w, RgbRunLoad64(q + w));
+  for (; j + 48 <= end; j += 48) {
+    RgbRunStore128(p + j, q0);
+    RgbRunStore128(p + j + 16, q1);
+    RgbRunStore128(p + j + 32, q2);
+  }
+  if (j < end) {
+    RgbRunStore128(p + j, q0);
+    if (j + 16 < end) {
+      RgbRunStore128(p + j + 16, q1);
+      if (j + 32 < end) RgbRunStore128(p + j + 32, q2);
     }
   }
-  for (size_t w = 0; j + 8 <= bytes; j += 8, w += 8) RgbRunStore64(p + j, RgbRunLoad64(q + w));
-  RgbRunStore64(p + bytes - 8, RgbRunLoad64(q + (bytes - 8) % kRgbRunPeriodBytes));
+  RgbRunStore128(p + bytes - 16, RgbRunLoad128(q + (bytes - 16) % kRgbRunPeriodBytes));
 }
