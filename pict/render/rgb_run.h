@@ -69,8 +69,7 @@ inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0
   // <= 60: inside the three periods).
   const size_t at = (bytes - 16) % kRgbRunPeriodBytes;
   uint8_t* lastAt = p + bytes - 16;
-  const RgbRunVector last =
-      (RgbRunLoad128(lastAt) & RgbRunLoad128(k + at)) ^ RgbRunLoad128(q + at);
+  const RgbRunVector last = (RgbRunLoad128(lastAt) & RgbRunLoad128(k + at)) ^ RgbRunLoad128(q + at);
   const RgbRunVector k0 = RgbRunLoad128(k), k1 = RgbRunLoad128(k + 16), k2 = RgbRunLoad128(k + 32);
   const RgbRunVector q0 = RgbRunLoad128(q), q1 = RgbRunLoad128(q + 16), q2 = RgbRunLoad128(q + 32);
   // The pieces before the last cover [0, end); those that reach into the
