@@ -23,9 +23,22 @@ inline void RgbRunStore64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
-// Sixteen bytes as one value: the compiler's vector extension, SSE2
-// registers on both builds' processors.
+// Sixteen bytes as one value: the compiler's vector extension where the
+// build has SSE2 registers, else two words.
+#if defined(__SSE2__)
 typedef uint64_t RgbRunVector __attribute__((vector_size(16)));
+#else
+struct RgbRunVector {
+  uint64_t low;
+  uint64_t high;
+};
+inline RgbRunVector operator&(RgbRunVector a, RgbRunVector b) {
+  return RgbRunVector{a.low & b.low, a.high & b.high};
+}
+inline RgbRunVector operator^(RgbRunVector a, RgbRunVector b) {
+  return RgbRunVector{a.low ^ b.low, a.high ^ b.high};
+}
+#endif
 
 inline RgbRunVector RgbRunLoad128(const uint8_t* p) {
   RgbRunVector v;
