@@ -313,27 +313,27 @@ void PaintBilevelRun(uint8_t* row, int32_t cx0, int32_t cx1, uint8_t bits, const
 // p = (p & keep) ^ put per byte, for 24 pixels (the row three times over,
 // kRgbRunRowBytes) as RgbRunPaint takes it.
 void RgbRowOf(const PictInk* ink, uint8_t bits, uint8_t* keep, uint8_t* put) {
-  // The canvas's byte order: blue, green, red.
-  const uint8_t fore[3] = {static_cast<uint8_t>(ink->fore), static_cast<uint8_t>(ink->fore >> 8),
-                           static_cast<uint8_t>(ink->fore >> 16)};
-  const uint8_t back[3] = {static_cast<uint8_t>(ink->back), static_cast<uint8_t>(ink->back >> 8),
-                           static_cast<uint8_t>(ink->back >> 16)};
-  const uint8_t none[3] = {0, 0, 0};
-  const uint8_t all[3] = {0xFF, 0xFF, 0xFF};
+  // A pixel's three bytes in the canvas's order, blue, green, red, as the
+  // low bytes of a word; each pixel is written as four bytes, the fourth
+  // overwritten by the next pixel and, for the last, by the copies below.
+  const uint32_t fore = ink->fore & 0xFFFFFFu;
+  const uint32_t back = ink->back & 0xFFFFFFu;
+  constexpr uint32_t kNone = 0;
+  constexpr uint32_t kAll = 0xFFFFFFu;
   // For a set and a clear pattern bit: what is kept, what is put.
-  const uint8_t* keepSet = none;
-  const uint8_t* keepClear = all;
-  const uint8_t* putSet = none;
-  const uint8_t* putClear = none;
+  uint32_t keepSet = kNone;
+  uint32_t keepClear = kAll;
+  uint32_t putSet = kNone;
+  uint32_t putClear = kNone;
   switch (ink->operation) {
     case kPictOpCopy:
-      keepClear = none, putSet = fore, putClear = back;
+      keepClear = kNone, putSet = fore, putClear = back;
       break;
     case kPictOpOr:
       putSet = fore;
       break;
     case kPictOpXor:
-      keepSet = all, putSet = all;
+      keepSet = kAll, putSet = kAll;
       break;
     default:
       putSet = back;
@@ -341,8 +341,15 @@ void RgbRowOf(const PictInk* ink, uint8_t bits, uint8_t* keep, uint8_t* put) {
   }
   for (int k = 0; k < 8; ++k) {
     const bool bit = ((bits >> (7 - k)) & 1u) != 0;
-    std::memcpy(keep + 3 * k, bit ? keepSet : keepClear, 3);
-    std::memcpy(put + 3 * k, bit ? putSet : putClear, 3);
+    const uint32_t keepWord = bit ? keepSet : keepClear;
+    const uint32_t putWord = bit ? putSet : putClear;
+    const uint8_t keepBytes[4] = {static_cast<uint8_t>(keepWord),
+                                  static_cast<uint8_t>(keepWord >> 8),
+                                  static_cast<uint8_t>(keepWord >> 16), 0};
+    const uint8_t putBytes[4] = {static_cast<uint8_t>(putWord), static_cast<uint8_t>(putWord >> 8),
+                                 static_cast<uint8_t>(putWord >> 16), 0};
+    std::memcpy(keep + 3 * k, keepBytes, 4);
+    std::memcpy(put + 3 * k, putBytes, 4);
   }
   for (size_t copy = kRgbRunPeriodBytes; copy < kRgbRunRowBytes; copy += kRgbRunPeriodBytes) {
     std::memcpy(keep + copy, keep, kRgbRunPeriodBytes);

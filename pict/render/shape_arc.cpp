@@ -21,7 +21,11 @@ struct Wedge {
   double edgeTan[2];
   // The first pixels right of the centre column's two edges (x2 = -1 and
   // x2 = 0), the same on every row.
-  double centreCut[2];
+  int32_t centreCutPixel[2];
+  // Whether each edge points into the top half (y2 < 0) or the bottom half
+  // (y2 > 0) of the oval, so that it meets that half's rows.
+  bool meetsTop[2];
+  bool meetsBottom[2];
 };
 
 // First pixel whose centre lies right of x2.
@@ -34,9 +38,9 @@ double PixelRightOf(const Wedge& wedge, double x2) {
 // clockwise. Decided by the signs of cross products with the edges'
 // directions (x right, y down: positive when the second turns clockwise
 // from the first).
-bool PixelInWedge(const Wedge& wedge, int32_t x, int32_t y) {
+// y2 is the row's offset, RowOffset.
+bool PixelInWedge(const Wedge& wedge, int32_t x, double y2) {
   const double x2 = 2.0 * (static_cast<double>(x) - wedge.left) + 1 - wedge.width;
-  const double y2 = 2.0 * (static_cast<double>(y) - wedge.top) + 1 - wedge.height;
   if (x2 == 0 && y2 == 0) return true;
   const double px = x2 * wedge.height;  // (x2 / width, y2 / height) scaled by both
   const double py = y2 * wedge.width;
@@ -61,25 +65,31 @@ bool PixelInWedge(const Wedge& wedge, int32_t x, int32_t y) {
 // pieces that are each wholly inside or outside; each piece is judged by
 // its middle pixel. An edge crosses the row of offset y2 at
 // x2 = -y2 * width * tan(angle) / height.
+// The row's offset from the centre in half pixels, a whole number: the
+// pixel centres of row y lie at y2 = 2 * (y - top) + 1 - height.
+double RowOffset(const Wedge& wedge, int32_t y) {
+  return 2.0 * (static_cast<double>(y) - wedge.top) + 1 - wedge.height;
+}
+
 RowSpans WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y) {
   if (shape.count == 0) return shape;
   const int32_t rowLeft = shape.x0[0];
   const int32_t rowRight = shape.x1[shape.count - 1];
-  const double y2 = 2.0 * (static_cast<double>(y) - wedge.top) + 1 - wedge.height;
+  const double y2 = RowOffset(wedge, y);
   int32_t cuts[4];
   int cutCount = 0;
-  auto addPixel = [&](double pixel) {
-    if (pixel > rowLeft && pixel < rowRight) cuts[cutCount++] = static_cast<int32_t>(pixel);
-  };
   // The centre column is a piece of its own: straight above or below the
   // centre lies exactly on the 0 or 180 degree edge.
-  addPixel(wedge.centreCut[0]);
-  addPixel(wedge.centreCut[1]);
-  for (int edge = 0; edge < 2; ++edge) {
-    const double c = wedge.edgeCos[edge];
-    // Only an edge pointing into this half of the oval meets the row.
-    if (y2 == 0 || std::fabs(c) < 1e-12 || (c > 0) != (y2 < 0)) continue;
-    addPixel(PixelRightOf(wedge, -y2 * wedge.width * wedge.edgeTan[edge] / wedge.height));
+  for (const int32_t pixel : wedge.centreCutPixel) {
+    if (pixel > rowLeft && pixel < rowRight) cuts[cutCount++] = pixel;
+  }
+  // Only an edge pointing into this half of the oval meets the row.
+  const bool* meets = y2 < 0 ? wedge.meetsTop : y2 > 0 ? wedge.meetsBottom : nullptr;
+  for (int edge = 0; meets != nullptr && edge < 2; ++edge) {
+    if (!meets[edge]) continue;
+    const double pixel =
+        PixelRightOf(wedge, -y2 * wedge.width * wedge.edgeTan[edge] / wedge.height);
+    if (pixel > rowLeft && pixel < rowRight) cuts[cutCount++] = static_cast<int32_t>(pixel);
   }
   for (int i = 1; i < cutCount; ++i) {
     for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
@@ -88,7 +98,7 @@ RowSpans WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y) {
   int32_t from = rowLeft;
   for (int i = 0; i <= cutCount; ++i) {
     const int32_t to = i < cutCount ? cuts[i] : rowRight;
-    if (to > from && PixelInWedge(wedge, from + (to - from - 1) / 2, y)) {
+    if (to > from && PixelInWedge(wedge, from + (to - from - 1) / 2, y2)) {
       RowSpansAdd(inside, from, to);
     }
     from = std::max(from, to);
@@ -112,14 +122,20 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
               {0, 0},
               {0, 0},
               {0, 0},
-              {0, 0}};
-  wedge.centreCut[0] = PixelRightOf(wedge, -1.0);
-  wedge.centreCut[1] = PixelRightOf(wedge, 0.0);
+              {0, 0},
+              {false, false},
+              {false, false}};
+  wedge.centreCutPixel[0] = static_cast<int32_t>(PixelRightOf(wedge, -1.0));
+  wedge.centreCutPixel[1] = static_cast<int32_t>(PixelRightOf(wedge, 0.0));
   for (int edge = 0; edge < 2; ++edge) {
     const double radians = (angles.start + (edge == 0 ? 0 : angles.extent)) * (kPi / 180.0);
     wedge.edgeSin[edge] = std::sin(radians);
     wedge.edgeCos[edge] = std::cos(radians);
     wedge.edgeTan[edge] = std::tan(radians);
+    const double c = wedge.edgeCos[edge];
+    const bool upright = std::fabs(c) < 1e-12;  // meets no row off the middle
+    wedge.meetsTop[edge] = !upright && c > 0;
+    wedge.meetsBottom[edge] = !upright && !(c > 0);
   }
   const OvalRows outer = OvalRowsFor(width, height);
   const ShapeRect innerRect{rect.left + penWidth, rect.top + penHeight, rect.right - penWidth,
