@@ -84,6 +84,10 @@ struct PlatFileView {
 };
 KELPLAT_API bool PlatViewFile(PlatFile file, PlatFileView* view);
 KELPLAT_API void PlatCloseFileView(PlatFileView* view);
+// Whether `file` is still as long as when `view` of it was taken: a view
+// kept across calls is read only while it is (a file cut short under a
+// view would fault on the bytes it lost).
+KELPLAT_API bool PlatFileViewCurrent(PlatFile file, const PlatFileView* view);
 
 // Files by kernel handle. PlatOpenForReading opens an existing file for
 // reading, others may read it too; it yields PlatInvalidHandle() on failure.

@@ -21,6 +21,7 @@ PluginSession CheckSession(const PluginSession& kept, KelFile file) {
   check.canvasPicture = false;
   check.canvasHandle = nullptr;
   check.canvasScratchHandle = nullptr;
+  check.readView = PlatFileView{};
   check.progress.on = false;
   check.progress.cancelled = false;
   return check;

@@ -10,6 +10,11 @@ namespace {
 
 constexpr uint32_t kIoBufferMinimum = 0xFFFF;  // the row loop reads this much at a time
 constexpr uint16_t kReaderTag = 6;
+// Files up to this size keep their view for the pixel read. A larger one's
+// rows are read from the file: faulting in a view of tens of megabytes
+// cost more here than the copies a read makes, and a 32-bit host keeps
+// its address space for its own storage of the rows.
+constexpr uint32_t kKeptViewBytes = 16u << 20;
 
 // Grows a held buffer, keeping its content. On failure the old handle stays
 // recorded (the system keeps the block) for the release to free.
@@ -29,21 +34,16 @@ bool RewindReadFile() {
   return PlatFileRewind(pluginSession.readHandle) == 0;
 }
 
-ReadFileView::ReadFileView() {
+void ViewReadFile() {
   PictCodecBlock& block = pluginSession.decoderBlock;
   block.inputBytes = nullptr;
   block.inputSize = 0;
   // The simple reader's file is read: only the host's handles are viewed.
+  PlatFileView& view = pluginSession.readView;
   if (pluginSession.readsSimpleFile || !PlatViewFile(pluginSession.readHandle, &view)) return;
   block.inputBytes = view.bytes;
   block.inputSize = view.size;
-}
-
-ReadFileView::~ReadFileView() {
-  PictCodecBlock& block = pluginSession.decoderBlock;
-  block.inputBytes = nullptr;
-  block.inputSize = 0;
-  PlatCloseFileView(&view);
+  pluginSession.viewedFile = pluginSession.readHandle;
 }
 
 namespace {
@@ -147,11 +147,9 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
   block.readProc = &FileReadProc;
   block.skipProc = &FileSkipProc;
   s.canvasPicture = false;
-  PictStatus opened = PictStatus::kDataFailure;
-  {
-    const ReadFileView view;
-    opened = PictDecodeOpen(&block);
-  }
+  ViewReadFile();
+  const PictStatus opened = PictDecodeOpen(&block);
+  if (s.readView.size > kKeptViewBytes) CloseReadView();
   s.readReport = DecoderReport(block, PictReason::kNone);
   s.refusedCodec = PictDecodeRefusedCodec(&block);
   const PictDecodeState* state = DecodeState(&block);

@@ -30,20 +30,14 @@ uint32_t DecoderReport(const PictCodecBlock& block, PictReason otherwise);
 // Puts the read file (the simple reader's or the host's) back at its start.
 bool RewindReadFile();
 
-// The host's file by handle, viewed in memory for the decoder's open where
-// the system can map it: the open's walk over every row's count then steps
-// over the bytes in place rather than reading them all or seeking row by
-// row. The view's bytes go into decoderBlock (without a view the open reads
-// the file); the block forgets them when the view closes, on every way out.
-// The rows are read from the file as before: a mapping made for each pass
-// costs more in faults than the copies a read makes.
-struct ReadFileView {
-  PlatFileView view{};
-  ReadFileView();
-  ~ReadFileView();
-  ReadFileView(const ReadFileView&) = delete;
-  ReadFileView& operator=(const ReadFileView&) = delete;
-};
+// The host's file by handle, viewed in memory where the system can map it,
+// from the header read until the session's buffers are released: the
+// open's walk over every row's count steps over the bytes in place rather
+// than reading them all or seeking row by row, and the pixel read that
+// follows decodes them where they lie (a file of more than 16 MiB gives
+// its view back once the header is read, and its rows are read). The
+// view's bytes go into decoderBlock; without a view the file is read.
+void ViewReadFile();
 
 // Bytes of the pixels of one host row of `width` pixels at `bitsPerPixel`,
 // and the host's stride for it (a multiple of 4).

@@ -134,6 +134,8 @@ int32_t ReadImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
   }
   s.readHandle = file;
   s.readsSimpleFile = false;
+  // The header's view serves only the file it was taken of, whole as it was.
+  if (file != s.viewedFile || !PlatFileViewCurrent(file, &s.readView)) CloseReadView();
   HostTransfer host{transfer, nullptr,     {bitsOffset, s.hostStride, s.imageHeight},
                     0,        &s.progress, FileBlock{}};
   if (!RowOffsetsFit(host.places)) return ReleaseAndFail();

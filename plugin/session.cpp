@@ -27,11 +27,18 @@ void ReleaseSessionBuffers() {
   ReleaseBuffer(pluginSession.paletteHandle);
   ReleaseBuffer(pluginSession.canvasHandle);
   ReleaseBuffer(pluginSession.canvasScratchHandle);
+  CloseReadView();
   pluginSession.encoderReady = false;
   if (pluginSession.lockedHostHandle != nullptr) {
     PlatMemUnlock(pluginSession.lockedHostHandle);
     pluginSession.lockedHostHandle = nullptr;
   }
+}
+
+void CloseReadView() {
+  pluginSession.decoderBlock.inputBytes = nullptr;
+  pluginSession.decoderBlock.inputSize = 0;
+  PlatCloseFileView(&pluginSession.readView);
 }
 
 void LeaveReadReport() {

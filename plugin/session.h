@@ -63,6 +63,10 @@ struct PluginSession {
   PlatMemory canvasScratchHandle;
   PictCanvas canvas;        // valid while canvasHandle is held
   uint32_t canvasRowsRead;  // rows the simple reader has handed out
+  // The host's file in memory, from the header read to the release of the
+  // buffers, where the system can map it (header_read.h).
+  PlatFileView readView;
+  PlatFile viewedFile;  // the handle readView was taken of
 };
 
 // The state at load: everything zero, null or false but simpleFile (no
@@ -76,6 +80,10 @@ extern PluginSession pluginSession;
 // are left alone: their buffer addresses go stale, and whoever uses a block
 // again fills it afresh first.
 void ReleaseSessionBuffers();
+
+// Closes the session's view of the read file, if it holds one, and takes
+// its bytes out of decoderBlock: the decoder reads the file from then on.
+void CloseReadView();
 
 // The answer of an entry that fails once allocation may have begun:
 // releases the session's buffers and returns 0.

@@ -190,6 +190,12 @@ void PlatCloseFileView(PlatFileView* view) {
   *view = PlatFileView{nullptr, 0, nullptr};
 }
 
+bool PlatFileViewCurrent(PlatFile file, const PlatFileView* view) {
+  struct stat info;
+  return view != nullptr && view->bytes != nullptr && file >= 0 && fstat(file, &info) == 0 &&
+         S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) == view->size;
+}
+
 int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count) {
   return ReadFd(file, buffer, count);
 }

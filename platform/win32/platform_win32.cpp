@@ -102,6 +102,14 @@ void PlatCloseFileView(PlatFileView* view) {
   *view = PlatFileView{nullptr, 0, nullptr};
 }
 
+bool PlatFileViewCurrent(PlatFile file, const PlatFileView* view) {
+  if (view == nullptr || view->bytes == nullptr || file == kPlatNoFile) return false;
+  const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
+  LARGE_INTEGER size;
+  return GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) &&
+         size.QuadPart == static_cast<LONGLONG>(view->size);
+}
+
 bool PlatFileSeekTo(PlatFile file, int32_t offset) {
   return file != kPlatNoFile && offset >= 0 && _llseek(file, offset, 0) == offset;
 }

@@ -3,6 +3,9 @@
 // compared with the fixture's reference pixels.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 #if !defined(_WIN32)
 #include <unistd.h>
 #endif
@@ -280,6 +283,34 @@ TEST_F(LoadedLibrary, IsCorrectHeaderBetweenHeaderAndRowsLeavesTheRead) {
     ASSERT_EQ(image.headerResult, 1);
     EXPECT_EQ(image.readResult, 1);
     EXPECT_TRUE(CloseImage(HostRows(image), want, FixtureTolerance(name)));
+  }
+  EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore);
+}
+
+// The header read keeps its view of a small file for the pixel read. A
+// file cut short between the two (where the system lets it be, with the
+// view held) is read from the file instead: the read fails on the rows it
+// lost, with nothing held, and never faults on them. A file left whole
+// comes whole.
+TEST_F(LoadedLibrary, FileCutShortBetweenHeaderAndRowsFailsTheRead) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(FixturePath("legacy/mb-d32-37x23.pct"));
+  ASSERT_GT(bytes.size(), 2000u);
+  const int64_t blocksBefore = HostLiveMemoryBlocks();
+  for (const Storage storage : {Storage::kAddress, Storage::kMapping}) {
+    SCOPED_TRACE(StorageName(storage));
+    TempFile copy("cut-short.pct");
+    ASSERT_TRUE(WriteFileBytes(copy.path, bytes));
+    bool cut = false;
+    ReadRequest request;
+    request.storage = storage;
+    request.between = [&](PlatFile) {
+      std::error_code error;
+      std::filesystem::resize_file(copy.path, bytes.size() / 2, error);
+      cut = !error;
+    };
+    const HostImage image = ReadThroughHandle(entries, copy.path, request);
+    ASSERT_EQ(image.headerResult, 1);
+    EXPECT_EQ(image.readResult, cut ? 0 : 1);
   }
   EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore);
 }
