@@ -88,6 +88,10 @@ KELPLAT_API void PlatCloseFileView(PlatFileView* view);
 // kept across calls is read only while it is (a file cut short under a
 // view would fault on the bytes it lost).
 KELPLAT_API bool PlatFileViewCurrent(PlatFile file, const PlatFileView* view);
+// Whether a view held keeps others from writing, cutting or removing the
+// file (Windows holds a mapped file against all three): such a view is
+// not kept past the call that needs it.
+KELPLAT_API bool PlatViewHoldsFile();
 
 // Files by kernel handle. PlatOpenForReading opens an existing file for
 // reading, others may read it too; it yields PlatInvalidHandle() on failure.

@@ -149,7 +149,9 @@ int32_t ReadPictureHeader(ImageHeader* header, int32_t createPalette) {
   s.canvasPicture = false;
   ViewReadFile();
   const PictStatus opened = PictDecodeOpen(&block);
-  if (s.readView.size > kKeptViewBytes) CloseReadView();
+  // A host may change or remove its file once the header is read: where a
+  // view would hold the file against that, it goes now.
+  if (s.readView.size > kKeptViewBytes || PlatViewHoldsFile()) CloseReadView();
   s.readReport = DecoderReport(block, PictReason::kNone);
   s.refusedCodec = PictDecodeRefusedCodec(&block);
   const PictDecodeState* state = DecodeState(&block);

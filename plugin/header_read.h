@@ -34,8 +34,9 @@ bool RewindReadFile();
 // from the header read until the session's buffers are released: the
 // open's walk over every row's count steps over the bytes in place rather
 // than reading them all or seeking row by row, and the pixel read that
-// follows decodes them where they lie (a file of more than 16 MiB gives
-// its view back once the header is read, and its rows are read). The
+// follows decodes them where they lie (a file of more than 16 MiB, or one
+// that a view holds against the host's changes, gives its view back once
+// the header is read, and its rows are read). The
 // view's bytes go into decoderBlock; without a view the file is read.
 void ViewReadFile();
 

@@ -190,6 +190,10 @@ void PlatCloseFileView(PlatFileView* view) {
   *view = PlatFileView{nullptr, 0, nullptr};
 }
 
+bool PlatViewHoldsFile() {
+  return false;
+}
+
 bool PlatFileViewCurrent(PlatFile file, const PlatFileView* view) {
   struct stat info;
   return view != nullptr && view->bytes != nullptr && file >= 0 && fstat(file, &info) == 0 &&

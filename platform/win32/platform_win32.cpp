@@ -102,6 +102,10 @@ void PlatCloseFileView(PlatFileView* view) {
   *view = PlatFileView{nullptr, 0, nullptr};
 }
 
+bool PlatViewHoldsFile() {
+  return true;
+}
+
 bool PlatFileViewCurrent(PlatFile file, const PlatFileView* view) {
   if (view == nullptr || view->bytes == nullptr || file == kPlatNoFile) return false;
   const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));

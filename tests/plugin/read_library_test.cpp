@@ -287,11 +287,11 @@ TEST_F(LoadedLibrary, IsCorrectHeaderBetweenHeaderAndRowsLeavesTheRead) {
   EXPECT_EQ(HostLiveMemoryBlocks(), blocksBefore);
 }
 
-// The header read keeps its view of a small file for the pixel read. A
-// file cut short between the two (where the system lets it be, with the
-// view held) is read from the file instead: the read fails on the rows it
-// lost, with nothing held, and never faults on them. A file left whole
-// comes whole.
+// Natively the header read keeps its view of a small file for the pixel
+// read. A file cut short between the two is read from the file instead:
+// the read fails on the rows it lost, with nothing held, and never faults
+// on them or takes the zeros a view shows past the new end. Where the cut
+// does not take, the picture comes whole.
 TEST_F(LoadedLibrary, FileCutShortBetweenHeaderAndRowsFailsTheRead) {
   const std::vector<uint8_t> bytes = ReadFileBytes(FixturePath("legacy/mb-d32-37x23.pct"));
   ASSERT_GT(bytes.size(), 2000u);
