@@ -4,6 +4,7 @@
 
 #include "kelpct32.h"
 #include "pict/encode/encode_setup.h"
+#include "pict/encode/pack.h"
 #include "plugin/session.h"
 #include "plugin/transfer_storage.h"
 
@@ -12,8 +13,20 @@ namespace {
 // The encoder's output leaves in writes of whole 64 KiB pieces gathered to
 // about a megabyte: each write goes straight into the host's file (and a
 // failure stops the save at once), and the file system takes large aligned
-// writes at about twice the speed of rows written as packed.
-constexpr uint32_t kIoBufferMinimum = 16 * kPictWriteBlock + kPictWriteBlock;
+// writes at about twice the speed of rows written as packed. A smaller
+// picture gets room for all of it packed at its worst, so that a small
+// save does not touch a megabyte, and never less than a chunk of rows
+// packed at its worst.
+constexpr uint32_t kIoBufferGathering = 16 * kPictWriteBlock + kPictWriteBlock;
+constexpr uint32_t kIoBufferMinimum = 0xFFFF;
+constexpr uint32_t kHeaderAndEndRoom = 0x1000 + 4;
+
+uint32_t SaveIoBufferSize(uint32_t queried, uint32_t rowBytes, uint32_t height) {
+  const uint64_t whole = kHeaderAndEndRoom + uint64_t{height} * PictPackRoomPerRow(rowBytes);
+  uint64_t size = whole < kIoBufferGathering ? whole : kIoBufferGathering;
+  if (size < kIoBufferMinimum) size = kIoBufferMinimum;
+  return queried > size ? queried : static_cast<uint32_t>(size);
+}
 constexpr uint32_t kLargestPaletteEntries = 256;
 
 struct SaveType {
@@ -136,7 +149,7 @@ int32_t KELPCT_CALL kelSaveHeader(KelFile file, ImageHeader* header, int32_t use
   // red, green, blue triples, which the encoder turns into planes.
   block.flags = PictFlagPixelsBGR | PictFlagWholeWrites;
   if (PictEncodeQuerySizes(&block) != PictStatus::kSuccess) return ReleaseAndFail();
-  if (block.ioBufferSize < kIoBufferMinimum) block.ioBufferSize = kIoBufferMinimum;
+  block.ioBufferSize = SaveIoBufferSize(block.ioBufferSize, block.rowBytes, s.imageHeight);
 
   const uint32_t oneRow = block.rowBufferSize;
   const uint32_t rowsPerChunk = RowsPerChunk(oneRow);

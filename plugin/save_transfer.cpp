@@ -37,11 +37,14 @@ int32_t SaveImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
   }
 
   // Rows from a file come in large reads where the memory can be had, else
-  // each on its own.
+  // each on its own; a block no larger than the rows.
   PlatMemory blockHandle = nullptr;
+  const uint64_t rowSpan = uint64_t{s.hostStride} * s.imageHeight;
+  const uint32_t blockBytes =
+      rowSpan < kFileBlockBytes ? static_cast<uint32_t>(rowSpan) : kFileBlockBytes;
   if (transfer->storageKind != kStorageMemory && transfer->storageKind != kStorageMapping &&
-      AllocateLocked(blockHandle, kFileBlockBytes, host.block.bytes)) {
-    host.block.capacity = kFileBlockBytes;
+      AllocateLocked(blockHandle, blockBytes, host.block.bytes)) {
+    host.block.capacity = blockBytes;
   } else {
     host.block.bytes = nullptr;
   }
