@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,62 @@ TEST(CanvasTest, ClipSpansAreTheClipRegionInCanvasColumns) {
   EXPECT_EQ(PictCanvasClipSpans(&t.canvas, nullptr, 3, spans.data()), 2u);
   EXPECT_EQ(spans[1], 20);
   EXPECT_EQ(PictCanvasClipSpans(&t.canvas, nullptr, 20, spans.data()), 0u);
+}
+
+// The direct canvas's run painters against the byte rule they implement,
+// p = (p & keep) ^ put with the pattern taken from the run's first column,
+// for runs of every length up to several double periods from every phase:
+// the pieces, the overlapping last piece and the short forms all meet it,
+// and no byte beside the run changes.
+TEST(CanvasTest, DirectRunsOfEveryLengthAndPhaseKeepTheByteRule) {
+  const struct {
+    uint16_t mode;
+    uint8_t pattern;
+  } inks[] = {{kPictModePatCopy, 0xB4},
+              {kPictModePatOr, 0x5A},
+              {kPictModePatXor, 0xC3},
+              {kPictModePatBic, 0x0F},
+              {kPictModeNotPatCopy, 0x81}};
+  for (const auto& c : inks) {
+    PictInk ink{};
+    std::memset(ink.pattern, c.pattern, sizeof ink.pattern);
+    ink.fore = 0xC81E5A;
+    ink.back = 0x0ADC8C;
+    const PictModeOperation op = PictOperationOfMode(c.mode);
+    ink.operation = op.operation;
+    if (op.invert) {
+      for (uint8_t& row : ink.pattern) row = static_cast<uint8_t>(~row);
+    }
+    PictRgbInkRows rows;
+    PictRgbInkRowsFrom(&ink, &rows);
+    PictRgbInkRowsBuild(&rows, 0);
+    const uint8_t* keep = rows.keep[0];
+    const uint8_t* put = rows.put[0];
+    bool keepsNothing = true;
+    for (size_t i = 0; i < kRgbRunRowBytes; ++i) keepsNothing = keepsNothing && keep[i] == 0;
+    ASSERT_EQ(keepsNothing, ink.operation == kPictOpCopy);
+    for (int32_t cx0 = 0; cx0 < 16; ++cx0) {
+      for (int32_t length = 1; length <= 70; ++length) {
+        const int32_t cx1 = cx0 + length;
+        std::vector<uint8_t> row(3 * static_cast<size_t>(cx1 + 4));
+        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 37 + 11);
+        std::vector<uint8_t> want = row;
+        for (size_t j = 0; j < 3 * static_cast<size_t>(length); ++j) {
+          const size_t at = 3 * static_cast<size_t>(cx0) + j;
+          const size_t phase = at % kRgbRunPeriodBytes;
+          want[at] = static_cast<uint8_t>((want[at] & keep[phase]) ^ put[phase]);
+        }
+        std::vector<uint8_t> painted = row;
+        RgbRunPaint(painted.data(), cx0, cx1, keep, put);
+        ASSERT_EQ(painted, want) << "mode " << c.mode << " from " << cx0 << " length " << length;
+        if (keepsNothing) {
+          std::vector<uint8_t> stored = row;
+          RgbRunPut(stored.data(), cx0, cx1, put);
+          ASSERT_EQ(stored, want) << "put, from " << cx0 << " length " << length;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
