@@ -6,7 +6,8 @@
 # Prints a table of median times with our speed-up over each tool, and the
 # peak resident memory of every command. Then the floor: pctconv against `cp`
 # of its input (decode and encode to and from BMP, into a new output and over
-# an existing one), decode to PNG against GraphicsMagick with the file sizes,
+# an existing one; medians, and each command's mean user and system time),
+# decode to PNG against GraphicsMagick with the file sizes,
 # and `-j` over 1000 small files against one job.
 #
 #   bash bench/compare.sh                  # the full comparison
@@ -40,7 +41,7 @@ while [ $# -gt 0 ]; do
     --only) directions="$2"; shift 2 ;;
     --cpus) cpus="$2"; shift 2 ;;
     --quick) sizes="64x64"; runs=2; warmup=0; shift ;;
-    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -113,6 +114,12 @@ median_ms() {
   awk -F, -v name="$2" 'NR > 1 && $1 == name {printf "%.1f", $4 * 1000}' "$1"
 }
 
+# Mean user and system time of a command from the same export, in
+# milliseconds, as "user+system" (one word).
+cpu_ms() {
+  awk -F, -v name="$2" 'NR > 1 && $1 == name {printf "%.1f+%.1f", $5 * 1000, $6 * 1000}' "$1"
+}
+
 results="$work/results.txt"
 : >"$results"
 floor="$work/floor.txt"
@@ -140,6 +147,7 @@ floor_and_png() {
           --prepare "$prepare" "${before[@]}" \
           -n pctconv "$PCTCONV $direction --no-progress $in $out" -n cp "cp $in $out" >/dev/null
         echo "$size $depth $direction $scenario $(median_ms "$csv" pctconv) $(median_ms "$csv" cp)" \
+          "$(cpu_ms "$csv" pctconv) $(cpu_ms "$csv" cp)" \
           "$([ -n "$BEFORE" ] && median_ms "$csv" before)" >>"$floor"
       done
     done
@@ -324,23 +332,25 @@ awk '
 echo
 echo "The floor: pctconv against cp of its input, medians of $runs runs in one hyperfine run"
 echo "($(findmnt -n -o FSTYPE -T "$work") file system; targets: decode 24-bit 1.1, 8-bit 1.7;"
-echo "encode 24-bit 1.3, 8-bit 2.2)."
+echo "encode 24-bit 1.3, 8-bit 2.2). CPU: mean user + system time of each, where it goes."
 echo
 awk -v before="$BEFORE" '
   BEGIN {
     if (before == "") {
-      print "| size | depth | command | output | pctconv ms | cp ms | pctconv / cp | target | met |"
-      print "|---|---|---|---|---:|---:|---:|---:|---|"
+      print "| size | depth | command | output | pctconv ms | cp ms | pctconv / cp | target | met | pctconv CPU ms | cp CPU ms |"
+      print "|---|---|---|---|---:|---:|---:|---:|---|---:|---:|"
     } else {
-      print "| size | depth | command | output | pctconv ms | cp ms | pctconv / cp | target | met | before ms | before / cp | pctconv / before |"
-      print "|---|---|---|---|---:|---:|---:|---:|---|---:|---:|---:|"
+      print "| size | depth | command | output | pctconv ms | cp ms | pctconv / cp | target | met | pctconv CPU ms | cp CPU ms | before ms | before / cp | pctconv / before |"
+      print "|---|---|---|---|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|"
     }
   }
   { target = $2 == 24 ? ($3 == "decode" ? 1.1 : 1.3) : ($3 == "decode" ? 1.7 : 2.2)
     ratio = $5 / $6
-    printf "| %s | %s-bit | %s | %s | %s | %s | %.2f | %.1f | %s |", $1, $2, $3, $4, $5, $6,
-      ratio, target, (ratio <= target ? "yes" : "no")
-    if (before != "") printf " %s | %.2f | %.2f |", $7, $7 / $6, $5 / $7
+    ours = $7; theirs = $8
+    sub(/[+]/, " + ", ours); sub(/[+]/, " + ", theirs)
+    printf "| %s | %s-bit | %s | %s | %s | %s | %.2f | %.1f | %s | %s | %s |", $1, $2, $3, $4,
+      $5, $6, ratio, target, (ratio <= target ? "yes" : "no"), ours, theirs
+    if (before != "") printf " %s | %.2f | %.2f |", $9, $9 / $6, $5 / $9
     printf "\n" }' "$floor"
 
 echo
