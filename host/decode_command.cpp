@@ -389,8 +389,9 @@ bool OpenByName(const PluginEntries& e, const Conversion& c, bool needsResolutio
   return true;
 }
 
-// Takes the rows portion by portion into `output` and ends it. `read` and
-// `written` say which side stopped first; a stop by Ctrl-C leaves both set.
+// Takes the rows portion by portion into `output`, closes the picture and
+// ends the output. `read` and `written` say which side stopped first; a
+// stop by Ctrl-C leaves both set.
 void CopyPortions(const PluginEntries& e, const RasterLayout& layout, PictureOutput& output,
                   bool& read, bool& written) {
   // Blocks of about a megabyte: each goes to a BMP file in one write. A
@@ -416,6 +417,9 @@ void CopyPortions(const PluginEntries& e, const RasterLayout& layout, PictureOut
     written = PutPictureBlock(output, portion, rows);
     done += rows;
   }
+  // The plug-in lets go of the picture (and its view of the file) while the
+  // writing thread still writes the last blocks.
+  e.kelCloseFile();
   if (written && read && done == layout.height) {
     WaitingForTransfer(0, lastRow, lastRow);
     written = EndPictureOutput(output);
@@ -451,7 +455,6 @@ Outcome DecodeByPortions(const PluginLibrary& plugin, const Conversion& c, Desti
   BeginProgress(c.inputName, c.showProgress);
   CopyPortions(e, layout, output, read, written);
   EndProgress();
-  e.kelCloseFile();
   why = output.error;
   ReleasePictureOutput(output);
 

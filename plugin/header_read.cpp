@@ -38,9 +38,14 @@ void ViewReadFile() {
   PictCodecBlock& block = pluginSession.decoderBlock;
   block.inputBytes = nullptr;
   block.inputSize = 0;
-  // The simple reader's file is read: only the host's handles are viewed.
+  // The simple reader's file has a view of its own, held with the file.
+  if (pluginSession.readsSimpleFile) {
+    block.inputBytes = pluginSession.simpleView.bytes;
+    block.inputSize = pluginSession.simpleView.size;
+    return;
+  }
   PlatFileView& view = pluginSession.readView;
-  if (pluginSession.readsSimpleFile || !PlatViewFile(pluginSession.readHandle, &view)) return;
+  if (!PlatViewFile(pluginSession.readHandle, &view)) return;
   block.inputBytes = view.bytes;
   block.inputSize = view.size;
   pluginSession.viewedFile = pluginSession.readHandle;

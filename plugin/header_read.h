@@ -37,7 +37,9 @@ bool RewindReadFile();
 // follows decodes them where they lie (a file of more than 16 MiB, or one
 // that a view holds against the host's changes, gives its view back once
 // the header is read, and its rows are read). The
-// view's bytes go into decoderBlock; without a view the file is read.
+// view's bytes go into decoderBlock; without a view the file is read. The
+// simple reader's file has a view of its own (simpleView), held with the
+// file, which goes to the open instead.
 void ViewReadFile();
 
 // Bytes of the pixels of one host row of `width` pixels at `bitsPerPixel`,

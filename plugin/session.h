@@ -20,6 +20,10 @@ struct PluginSession {
   // simple reader drives the decoder, cleared by every read by handle.
   bool readsSimpleFile;
   int32_t infoPending;  // set by kelGetImageInfo, cleared by the next portion read
+  // simpleFile viewed in memory where the system can map it, taken by
+  // kelGetImageInfo and closed with the file: the header read's walk and the
+  // rows of its portions read the picture's bytes where they lie.
+  PlatFileView simpleView;
 
   // Codec.
   PictCodecBlock decoderBlock;

@@ -16,6 +16,31 @@ bool SimpleFileOpen() {
   return pluginSession.simpleFile != PlatInvalidHandle();
 }
 
+// Closes the simple reader's view; the decoder forgets its bytes.
+void CloseSimpleView() {
+  PluginSession& s = pluginSession;
+  if (s.simpleView.bytes == nullptr) return;
+  if (s.decoderBlock.inputBytes == s.simpleView.bytes) {
+    s.decoderBlock.inputBytes = nullptr;
+    s.decoderBlock.inputSize = 0;
+  }
+  PlatCloseFileView(&s.simpleView);
+}
+
+// The view is held while the host builds the picture in its own memory: in
+// a 32-bit process a large file's view would take the address space the
+// host's picture needs, so such a file is read instead.
+constexpr uint32_t kLargestHeldView = sizeof(void*) >= 8 ? UINT32_MAX : 128u << 20;
+
+// Views the simple reader's file as it is now; without a view it is read.
+void ViewSimpleFile() {
+  PluginSession& s = pluginSession;
+  CloseSimpleView();
+  if (PlatViewHandle(s.simpleFile, &s.simpleView) && s.simpleView.size > kLargestHeldView) {
+    PlatCloseFileView(&s.simpleView);
+  }
+}
+
 // Rows the decoder gives in one call, as many as fill the I/O buffer's
 // 65535 bytes: the decoder moves what it has not used to the front of that
 // buffer after every call, and reads as much again, so a call for each row
@@ -51,6 +76,10 @@ bool BeginPortions() {
     block.rowBufferSize = rows * oneRow;
     block.rowCount = 1;
     block.flags = PictFlagPixelsBGR;
+    // The same input as the open walked: the rows are unpacked from the
+    // view where there is one.
+    block.inputBytes = s.simpleView.bytes;
+    block.inputSize = s.simpleView.size;
     if (PictDecodeBegin(&block) == PictStatus::kSuccess) return true;
   }
   ReleaseBuffer(s.rowBufferHandle);
@@ -119,7 +148,9 @@ int32_t ReadPortion(void* destination, int32_t rows) {
 }
 
 int32_t KELPCT_CALL kelOpenFile(const char* fileName) {
-  // A file still open stays open: the host closes it before the next.
+  // A file still open stays open: the host closes it before the next. Its
+  // view is the old file's.
+  CloseSimpleView();
   pluginSession.simpleFile = PlatOpenForReading(fileName);
   return SimpleFileOpen() ? 1 : 0;
 }
@@ -130,10 +161,14 @@ int32_t KELPCT_CALL kelOpenFile(const char* fileName) {
 int32_t KELPCT_CALL kelGetImageInfo(ImageInfo* info) {
   if (!SimpleFileOpen() || info == nullptr) return 0;
   pluginSession.readsSimpleFile = true;
+  ViewSimpleFile();
   ImageHeader header{};
   const int32_t read = ReadPictureHeader(&header, 1);
   LeaveReadReport();
-  if (read == 0) return 0;
+  if (read == 0) {
+    CloseSimpleView();
+    return 0;
+  }
   info->typeCode = header.typeCode;
   info->width = static_cast<uint32_t>(header.width);
   info->height = static_cast<uint32_t>(header.height);
@@ -157,6 +192,7 @@ int32_t KELPCT_CALL kelGetImagePortailData(void* destination, int32_t rows) {
 // until a close with no file open releases them.
 int32_t KELPCT_CALL kelCloseFile(void) {
   PluginSession& s = pluginSession;
+  CloseSimpleView();
   if (!SimpleFileOpen()) {
     ReleaseSessionBuffers();
     PictDecodeEnd(&s.decoderBlock);

@@ -200,6 +200,29 @@ bool PlatFileViewCurrent(PlatFile file, const PlatFileView* view) {
          S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) == view->size;
 }
 
+bool PlatViewHandle(PlatHandle file, PlatFileView* view) {
+  if (view == nullptr) return false;
+  *view = PlatFileView{nullptr, 0, nullptr};
+  int fd = -1;
+  {
+    Objects& o = TheObjects();
+    std::lock_guard<std::mutex> guard(o.lock);
+    fd = KernelFileDescriptor(o, file);
+  }
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+      static_cast<uint64_t>(info.st_size) > UINT32_MAX) {
+    return false;
+  }
+  const auto size = static_cast<size_t>(info.st_size);
+  // Mapped page by page as the reader first touches them: mapping them all
+  // at once costs more than the faults of a walk that touches every row.
+  void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (bytes == MAP_FAILED) return false;
+  *view = PlatFileView{static_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size), nullptr};
+  return true;
+}
+
 int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count) {
   return ReadFd(file, buffer, count);
 }

@@ -95,6 +95,29 @@ bool PlatViewFile(PlatFile file, PlatFileView* view) {
   return true;
 }
 
+bool PlatViewHandle(PlatHandle file, PlatFileView* view) {
+  if (view == nullptr) return false;
+  *view = PlatFileView{nullptr, 0, nullptr};
+  if (file == nullptr || file == PlatInvalidHandle()) return false;
+  LARGE_INTEGER size;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart <= 0 ||
+      size.QuadPart > static_cast<LONGLONG>(UINT32_MAX)) {
+    return false;
+  }
+  // While the view is mapped the system keeps the file from being cut
+  // short under it.
+  const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return false;
+  const void* bytes = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  if (bytes == nullptr) {
+    CloseHandle(mapping);
+    return false;
+  }
+  *view = PlatFileView{static_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size.QuadPart),
+                       mapping};
+  return true;
+}
+
 void PlatCloseFileView(PlatFileView* view) {
   if (view == nullptr || view->bytes == nullptr) return;
   UnmapViewOfFile(view->bytes);

@@ -88,6 +88,37 @@ TEST(KernelFiles, OpenMissingYieldsMinusOne) {
   EXPECT_EQ(PlatCloseHandle(PlatInvalidHandle()), 0);
 }
 
+// A kernel handle's view, as the small handle's: the whole file wherever
+// the position stands, which it leaves alone; none of an empty file.
+TEST(KernelFiles, ViewShowsTheWholeFile) {
+  TempFile temp("kernel-viewed.bin");
+  const std::vector<uint8_t> data = Counting(70000);
+  ASSERT_TRUE(WriteFileBytes(temp.path, data));
+  PlatHandle file = PlatOpenForReading(temp.c_str());
+  ASSERT_NE(file, PlatInvalidHandle());
+  ASSERT_TRUE(PlatSeekFromStart(file, 5));
+  PlatFileView view{};
+  ASSERT_TRUE(PlatViewHandle(file, &view));
+  ASSERT_EQ(view.size, data.size());
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), view.bytes));
+  uint8_t next = 0;
+  EXPECT_EQ(PlatReadHandle(file, &next, 1), 1);
+  EXPECT_EQ(next, 5);
+  PlatCloseFileView(&view);
+  EXPECT_EQ(view.bytes, nullptr);
+  EXPECT_NE(PlatCloseHandle(file), 0);
+
+  TempFile empty("kernel-empty.bin");
+  ASSERT_TRUE(WriteFileBytes(empty.path, {}));
+  file = PlatOpenForReading(empty.c_str());
+  ASSERT_NE(file, PlatInvalidHandle());
+  EXPECT_FALSE(PlatViewHandle(file, &view));
+  EXPECT_EQ(view.bytes, nullptr);
+  EXPECT_NE(PlatCloseHandle(file), 0);
+  EXPECT_FALSE(PlatViewHandle(PlatInvalidHandle(), &view));
+  EXPECT_FALSE(PlatViewHandle(file, nullptr));
+}
+
 TEST(KernelFiles, SeekFromStartThenReadOrWrite) {
   TempFile temp("kernel.bin");
   ASSERT_TRUE(WriteFileBytes(temp.path, Counting(300)));

@@ -14,6 +14,7 @@ class SimpleReader : public ::testing::Test {
     kelCloseFile();
     EXPECT_EQ(kelCloseFile(), 0) << "no file open any more";
     EXPECT_TRUE(SessionHoldsNoBuffer()) << "a close with no file open releases everything";
+    EXPECT_EQ(pluginSession.simpleView.bytes, nullptr) << "no view outlives its file";
   }
   // Opens the picture and reads its information, deleting the palette.
   void Describe(const TempPicture& picture) {
@@ -210,6 +211,79 @@ TEST_F(SimpleReader, FailedSetUpFailsUntilTheNextInformation) {
   ASSERT_EQ(kelGetImageInfo(&info), 1);
   HostDeletePalette(info.palette);
   EXPECT_EQ(kelGetImagePortailData(row, 1), 1);
+}
+
+// The information views the file and the portions unpack its rows where
+// they lie; a file the system cannot map is read. Both give the same rows,
+// whatever the picture's depth, width and the portions' size.
+TEST_F(SimpleReader, RowsFromTheViewAndFromReadsAgree) {
+  const struct {
+    const char* name;
+    PictureSpec spec;
+    uint32_t stride;
+  } cases[] = {
+      {"direct, rows wider than a decoder call", Direct(5000, 23), 15000},
+      {"direct, padded host rows", Direct(7, 9), 24},
+      {"8-bit", Indexed(8, 10, 8), 8},
+      {"4-bit, odd width", Indexed(13, 7, 4), 8},
+      {"2-bit, widened", Indexed(5, 9, 2), 4},
+      {"bilevel", Bitmap(70, 9), 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempPicture picture("viewed.pct", c.spec);
+    const uint32_t height = c.spec.height;
+    std::vector<uint8_t> viewed(size_t{height} * c.stride, 0xEE);
+    std::vector<uint8_t> read(viewed.size(), 0x11);
+    Describe(picture);
+    ASSERT_NE(pluginSession.simpleView.bytes, nullptr);
+    EXPECT_EQ(pluginSession.simpleView.size, picture.bytes.size());
+    // Two portions, the second taking the rest.
+    const uint32_t first = height / 2;
+    ASSERT_EQ(kelGetImagePortailData(viewed.data() + size_t{height - first} * c.stride,
+                                     static_cast<int32_t>(first)),
+              1);
+    ASSERT_EQ(kelGetImagePortailData(viewed.data(), static_cast<int32_t>(height - first)), 1);
+    Describe(picture);
+    PlatCloseFileView(&pluginSession.simpleView);
+    ASSERT_EQ(kelGetImagePortailData(read.data(), static_cast<int32_t>(height)), 1);
+    EXPECT_EQ(pluginSession.decoderBlock.inputBytes, nullptr) << "the rows were read";
+    EXPECT_TRUE(viewed == read);
+    if (c.spec.kind == PictureSpec::kIndexed && c.spec.depth == 8) {
+      for (uint32_t row = 0; row < height; ++row) {
+        EXPECT_EQ(Slot(viewed, height - 1 - row, c.stride), Row(picture, row)) << "row " << row;
+      }
+    }
+    kelCloseFile();
+  }
+}
+
+// The view lives from the information to the close of its file: a failed
+// information holds none, and a file opened over another drops the other's.
+TEST_F(SimpleReader, TheViewIsHeldFromTheInformationToTheClose) {
+  TempPicture picture("held.pct", Indexed(8, 4, 8));
+  Describe(picture);
+  ASSERT_NE(pluginSession.simpleView.bytes, nullptr);
+  uint8_t row[8];
+  ASSERT_EQ(kelGetImagePortailData(row, 1), 1);
+  EXPECT_EQ(pluginSession.decoderBlock.inputBytes, pluginSession.simpleView.bytes);
+  EXPECT_NE(kelCloseFile(), 0);
+  EXPECT_EQ(pluginSession.simpleView.bytes, nullptr);
+  EXPECT_EQ(pluginSession.decoderBlock.inputBytes, nullptr) << "the decoder forgets the view";
+
+  Describe(picture);
+  ASSERT_NE(pluginSession.simpleView.bytes, nullptr);
+  ASSERT_EQ(kelOpenFile(picture.path().c_str()), 1) << "opened over the open file";
+  EXPECT_EQ(pluginSession.simpleView.bytes, nullptr);
+  EXPECT_EQ(pluginSession.decoderBlock.inputBytes, nullptr);
+  kelCloseFile();
+
+  TempFile text("not-a-picture.pct");
+  ASSERT_TRUE(WriteFileBytes(text.path, std::vector<uint8_t>(1000, 'x')));
+  ASSERT_EQ(kelOpenFile(text.c_str()), 1);
+  ImageInfo info{};
+  EXPECT_EQ(kelGetImageInfo(&info), 0);
+  EXPECT_EQ(pluginSession.simpleView.bytes, nullptr);
 }
 
 // A pixel read by handle in between takes the simple reader's buffers: its
