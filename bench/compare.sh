@@ -15,6 +15,7 @@
 #   bash bench/compare.sh --only decode    # or encode
 #   bash bench/compare.sh --quick          # 64 x 64, two runs: does it work?
 #   bash bench/compare.sh --only jobs      # the -j line alone
+#   bash bench/compare.sh --floor --only decode   # the floor table alone
 #   bash bench/compare.sh --only jobs --cpus 0-3   # on those cores, -j 4
 #
 # PCTCONV=path/to/pctconv picks another build of the converter;
@@ -34,6 +35,7 @@ runs=10
 warmup=1
 directions="decode encode"
 cpus=""
+floor_only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --sizes) sizes="$2"; shift 2 ;;
@@ -41,7 +43,8 @@ while [ $# -gt 0 ]; do
     --only) directions="$2"; shift 2 ;;
     --cpus) cpus="$2"; shift 2 ;;
     --quick) sizes="64x64"; runs=2; warmup=0; shift ;;
-    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --floor) floor_only=1; shift ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -133,7 +136,7 @@ png="$work/png.txt"
 floor_and_png() {
   local size=$1 dir=$2 depth direction scenario in out prepare csv
   for depth in 24 8; do
-    for direction in decode encode; do
+    for direction in $floor_directions; do
       if [ "$direction" = decode ]; then in="$dir/in$depth.pct"; out="$dir/floor.bmp"
       else in="$dir/in$depth.bmp"; out="$dir/floor.pct"; fi
       for scenario in new existing; do
@@ -153,6 +156,7 @@ floor_and_png() {
     done
   done
   rm -f "$dir/floor.bmp" "$dir/floor.pct"
+  [ -z "$floor_only" ] || return 0
   # PNG: GraphicsMagick at its default level against ours at the default,
   # and the sizes of both with ours at level 9.
   for depth in 24 8; do
@@ -245,6 +249,10 @@ print_jobs() {
     $9, $2, $10, $9 / $10, $9 / $10 / $2 }' "$work/jobs.txt"
 }
 
+# The floor runs both directions, or with --floor those of --only alone.
+floor_directions="decode encode"
+[ -z "$floor_only" ] || floor_directions="$directions"
+
 if [ "$directions" = jobs ]; then
   jobs_scaling "$([ "$sizes" = "64x64" ] && echo 20 || echo 1000)"
   print_jobs
@@ -255,6 +263,7 @@ for size in $sizes; do
   echo "== $size: making the inputs"
   make_inputs "$size" "$dir"
   for depth in 24 8; do
+    [ -z "$floor_only" ] || break
     for direction in $directions; do
       if [ "$direction" = decode ]; then
         in="$dir/in$depth.pct"; out="$dir/out.bmp"
@@ -295,10 +304,11 @@ for size in $sizes; do
   rm -rf "$dir"
 done
 
-if [ "$directions" != jobs ]; then
+if [ "$directions" != jobs ] && [ -z "$floor_only" ]; then
   if [ "$sizes" = "64x64" ]; then jobs_scaling 20; else jobs_scaling 1000; fi
 fi
 
+if [ -z "$floor_only" ]; then
 echo
 echo "Median times of $runs runs (hyperfine -N) and peak resident memory (/usr/bin/time -v);"
 echo "$(nproc) cores, $(date -u +%Y-%m-%d). ImageMagick: /usr/bin/convert, GraphicsMagick: gm convert."
@@ -328,6 +338,7 @@ awk '
         part[1], part[2], low[key] / 1024, high[key] / 1024, (high[key] - low[key]) / 1024
     }
   }' "$results" | sort
+fi
 
 echo
 echo "The floor: pctconv against cp of its input, medians of $runs runs in one hyperfine run"
@@ -352,6 +363,8 @@ awk -v before="$BEFORE" '
       $5, $6, ratio, target, (ratio <= target ? "yes" : "no"), ours, theirs
     if (before != "") printf " %s | %.2f | %.2f |", $9, $9 / $6, $5 / $9
     printf "\n" }' "$floor"
+
+[ -z "$floor_only" ] || exit 0
 
 echo
 echo "Decode to PNG: pctconv at its default level against GraphicsMagick at its default,"

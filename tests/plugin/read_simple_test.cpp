@@ -231,7 +231,7 @@ TEST_F(SimpleReader, RowsFromTheViewAndFromReadsAgree) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempPicture picture("viewed.pct", c.spec);
+    TempPicture picture(std::string("viewed-") + std::to_string(&c - cases) + ".pct", c.spec);
     const uint32_t height = c.spec.height;
     std::vector<uint8_t> viewed(size_t{height} * c.stride, 0xEE);
     std::vector<uint8_t> read(viewed.size(), 0x11);
@@ -244,7 +244,9 @@ TEST_F(SimpleReader, RowsFromTheViewAndFromReadsAgree) {
                                      static_cast<int32_t>(first)),
               1);
     ASSERT_EQ(kelGetImagePortailData(viewed.data(), static_cast<int32_t>(height - first)), 1);
-    Describe(picture);
+    ImageInfo info{};
+    ASSERT_EQ(kelGetImageInfo(&info), 1);
+    if (info.palette != nullptr) HostDeletePalette(info.palette);
     PlatCloseFileView(&pluginSession.simpleView);
     ASSERT_EQ(kelGetImagePortailData(read.data(), static_cast<int32_t>(height)), 1);
     EXPECT_EQ(pluginSession.decoderBlock.inputBytes, nullptr) << "the rows were read";
@@ -271,11 +273,16 @@ TEST_F(SimpleReader, TheViewIsHeldFromTheInformationToTheClose) {
   EXPECT_EQ(pluginSession.simpleView.bytes, nullptr);
   EXPECT_EQ(pluginSession.decoderBlock.inputBytes, nullptr) << "the decoder forgets the view";
 
-  Describe(picture);
+  // A host that opens a file over another leaves the other open, but not
+  // its view.
+  TempPicture other("held-other.pct", Indexed(8, 4, 8));
+  Describe(other);
   ASSERT_NE(pluginSession.simpleView.bytes, nullptr);
+  const PlatHandle otherFile = pluginSession.simpleFile;
   ASSERT_EQ(kelOpenFile(picture.path().c_str()), 1) << "opened over the open file";
   EXPECT_EQ(pluginSession.simpleView.bytes, nullptr);
   EXPECT_EQ(pluginSession.decoderBlock.inputBytes, nullptr);
+  EXPECT_NE(PlatCloseHandle(otherFile), 0);
   kelCloseFile();
 
   TempFile text("not-a-picture.pct");
