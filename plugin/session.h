@@ -24,6 +24,10 @@ struct PluginSession {
   // kelGetImageInfo and closed with the file: the header read's walk and the
   // rows of its portions read the picture's bytes where they lie.
   PlatFileView simpleView;
+  // The simple reader's decoder gives direct rows as three planes, which
+  // the portion joins into the host's slot: one pass over each row's bytes
+  // instead of a join in place and a copy.
+  bool portionsJoinPlanes;
 
   // Codec.
   PictCodecBlock decoderBlock;

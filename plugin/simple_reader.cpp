@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "pict/common/conversions.h"
 #include "pict/decode/decode_open.h"
+#include "pict/decode/quicktime_rows.h"
 #include "pict/decode/row_loop.h"
 #include "plugin/canvas_read.h"
 #include "plugin/header_read.h"
@@ -75,7 +77,13 @@ bool BeginPortions() {
     block.readProc = &FileReadProc;
     block.rowBufferSize = rows * oneRow;
     block.rowCount = 1;
-    block.flags = PictFlagPixelsBGR;
+    // The planes of a pixel map's direct rows; 16-bit pixels and
+    // QuickTime images come interleaved whatever the flags say.
+    const PictDecodeState* state = DecodeState(&block);
+    s.portionsJoinPlanes = block.colourClass == kPictClassDirect &&
+                           state->source == kPictSourcePixels &&
+                           state->rows.pixels != PictRowPixels::kPixels16;
+    block.flags = s.portionsJoinPlanes ? PictFlagPixelsPlanar : PictFlagPixelsBGR;
     // The same input as the open walked: the rows are unpacked from the
     // view where there is one.
     block.inputBytes = s.simpleView.bytes;
@@ -92,6 +100,17 @@ void StorePortionRow(uint8_t* portion, const HostRowForm& form, const uint8_t* d
                      uint32_t slot) {
   std::memcpy(portion + static_cast<size_t>(slot) * form.stride, HostRow(form, decoded),
               form.stride);
+}
+
+bool JoinPortionRow(uint8_t* portion, const HostRowForm& form, const uint8_t* planes,
+                    uint32_t slot) {
+  uint8_t* row = portion + static_cast<size_t>(slot) * form.stride;
+  const uint32_t pixelBytes = 3 * form.width;
+  if (pixelBytes > form.stride) return false;
+  // Red, green and blue planes into blue-first triples.
+  if (PlanarToInterleaved(planes, row, nullptr, form.width, pixelBytes, 1, 1) == 0) return false;
+  std::memset(row + pixelBytes, 0, form.stride - pixelBytes);
+  return true;
 }
 
 int32_t ReadPortion(void* destination, int32_t rows) {
@@ -139,8 +158,14 @@ int32_t ReadPortion(void* destination, int32_t rows) {
       return 0;
     }
     for (uint32_t j = 0; j < block.rowCount; ++j) {
-      StorePortionRow(static_cast<uint8_t*>(destination), form,
-                      block.rowBuffer + static_cast<size_t>(j) * oneRow, count - 1 - stored);
+      const uint8_t* row = block.rowBuffer + static_cast<size_t>(j) * oneRow;
+      const uint32_t slot = count - 1 - stored;
+      if (!s.portionsJoinPlanes) {
+        StorePortionRow(static_cast<uint8_t*>(destination), form, row, slot);
+      } else if (!JoinPortionRow(static_cast<uint8_t*>(destination), form, row, slot)) {
+        s.readReport = DecoderReport(block, PictReason::kDamagedRows);
+        return 0;
+      }
       ++stored;
     }
   }

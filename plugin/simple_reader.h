@@ -17,3 +17,8 @@ struct HostRowForm;
 // Stores one decoded row in the host's form into slot `slot` of `portion`.
 void StorePortionRow(uint8_t* portion, const HostRowForm& form, const uint8_t* decoded,
                      uint32_t slot);
+// The same for a direct row decoded as red, green and blue planes of
+// form.width bytes each: joined into the slot blue first, its padding
+// cleared. False, storing nothing, when the slot cannot hold the pixels.
+bool JoinPortionRow(uint8_t* portion, const HostRowForm& form, const uint8_t* planes,
+                    uint32_t slot);
