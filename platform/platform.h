@@ -86,6 +86,8 @@ KELPLAT_API bool PlatViewFile(PlatFile file, PlatFileView* view);
 // The same for a file by kernel handle (PlatOpenForReading), for a reader
 // that walks the picture and then unpacks its rows from the same view.
 KELPLAT_API bool PlatViewHandle(PlatHandle file, PlatFileView* view);
+// PlatFileViewCurrent for such a view.
+KELPLAT_API bool PlatHandleViewCurrent(PlatHandle file, const PlatFileView* view);
 KELPLAT_API void PlatCloseFileView(PlatFileView* view);
 // Whether `file` is still as long as when `view` of it was taken: a view
 // kept across calls is read only while it is (a file cut short under a

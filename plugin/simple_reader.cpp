@@ -85,7 +85,9 @@ bool BeginPortions() {
                            state->rows.pixels != PictRowPixels::kPixels16;
     block.flags = s.portionsJoinPlanes ? PictFlagPixelsPlanar : PictFlagPixelsBGR;
     // The same input as the open walked: the rows are unpacked from the
-    // view where there is one.
+    // view where there is one and the file is still whole under it, else
+    // read from the file.
+    if (!PlatHandleViewCurrent(s.simpleFile, &s.simpleView)) CloseSimpleView();
     block.inputBytes = s.simpleView.bytes;
     block.inputSize = s.simpleView.size;
     if (PictDecodeBegin(&block) == PictStatus::kSuccess) return true;
@@ -143,6 +145,13 @@ int32_t ReadPortion(void* destination, int32_t rows) {
   const uint32_t oneRow = block.rowBytes;
   const uint32_t rowsHeld = oneRow == 0 ? 0 : block.rowBufferSize / oneRow;
   if (rowsHeld == 0) return 0;
+  // A file cut short under its view would fault on the bytes it lost, and
+  // one changed in length is no longer the picture the open walked.
+  if (block.inputBytes != nullptr && !PlatHandleViewCurrent(s.simpleFile, &s.simpleView)) {
+    CloseSimpleView();
+    s.readReport = DecoderReport(block, PictReason::kTruncated);
+    return 0;
+  }
   // The staging row lies past all the rows the buffer holds.
   const HostRowForm form = ReadRowForm(s);
   uint32_t stored = 0;

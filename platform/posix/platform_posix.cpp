@@ -223,6 +223,16 @@ bool PlatViewHandle(PlatHandle file, PlatFileView* view) {
   return true;
 }
 
+bool PlatHandleViewCurrent(PlatHandle file, const PlatFileView* view) {
+  int fd = -1;
+  {
+    Objects& o = TheObjects();
+    std::lock_guard<std::mutex> guard(o.lock);
+    fd = KernelFileDescriptor(o, file);
+  }
+  return fd >= 0 && PlatFileViewCurrent(fd, view);
+}
+
 int32_t PlatFileRead(PlatFile file, void* buffer, uint32_t count) {
   return ReadFd(file, buffer, count);
 }

@@ -118,6 +118,15 @@ bool PlatViewHandle(PlatHandle file, PlatFileView* view) {
   return true;
 }
 
+bool PlatHandleViewCurrent(PlatHandle file, const PlatFileView* view) {
+  if (view == nullptr || view->bytes == nullptr || file == nullptr || file == PlatInvalidHandle()) {
+    return false;
+  }
+  LARGE_INTEGER size;
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+         size.QuadPart == static_cast<LONGLONG>(view->size);
+}
+
 void PlatCloseFileView(PlatFileView* view) {
   if (view == nullptr || view->bytes == nullptr) return;
   UnmapViewOfFile(view->bytes);

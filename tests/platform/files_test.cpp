@@ -104,8 +104,15 @@ TEST(KernelFiles, ViewShowsTheWholeFile) {
   uint8_t next = 0;
   EXPECT_EQ(PlatReadHandle(file, &next, 1), 1);
   EXPECT_EQ(next, 5);
+  EXPECT_TRUE(PlatHandleViewCurrent(file, &view));
+  if (!PlatViewHoldsFile()) {
+    // Longer than when viewed: the view no longer shows the whole file.
+    ASSERT_TRUE(WriteFileBytes(temp.path, Counting(70001)));
+    EXPECT_FALSE(PlatHandleViewCurrent(file, &view));
+  }
   PlatCloseFileView(&view);
   EXPECT_EQ(view.bytes, nullptr);
+  EXPECT_FALSE(PlatHandleViewCurrent(file, &view)) << "no view held";
   EXPECT_NE(PlatCloseHandle(file), 0);
 
   TempFile empty("kernel-empty.bin");

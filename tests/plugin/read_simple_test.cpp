@@ -293,6 +293,44 @@ TEST_F(SimpleReader, TheViewIsHeldFromTheInformationToTheClose) {
   EXPECT_EQ(pluginSession.simpleView.bytes, nullptr);
 }
 
+// A file changed in length after the information is not read in place: a
+// change before the first portion has the rows read from the file, one
+// after it fails the next portion as cut short. (Windows holds the open
+// file against the change.)
+TEST_F(SimpleReader, AFileChangedUnderItsViewIsNotReadInPlace) {
+  if (PlatViewHoldsFile()) GTEST_SKIP() << "the system holds the file against the change";
+  TempPicture picture("changed.pct", Direct(300, 40));
+  const uint32_t stride = 900;
+  std::vector<uint8_t> whole(size_t{40} * stride);
+  Describe(picture);
+  ASSERT_EQ(kelGetImagePortailData(whole.data(), 40), 1);
+
+  std::vector<uint8_t> longer = picture.bytes;
+  longer.resize(longer.size() + 5000, 0);  // bytes after the picture's end
+  Describe(picture);
+  ASSERT_TRUE(WriteFileBytes(picture.path(), longer));
+  std::vector<uint8_t> rows(whole.size(), 0xEE);
+  ASSERT_EQ(kelGetImagePortailData(rows.data(), 40), 1);
+  EXPECT_EQ(pluginSession.decoderBlock.inputBytes, nullptr) << "the rows were read";
+  EXPECT_TRUE(rows == whole);
+  kelCloseFile();
+
+  for (const size_t length : {picture.bytes.size() / 2, picture.bytes.size() + 5000}) {
+    SCOPED_TRACE(length);
+    ASSERT_TRUE(WriteFileBytes(picture.path(), picture.bytes));
+    Describe(picture);
+    ASSERT_EQ(kelGetImagePortailData(rows.data(), 10), 1);
+    std::vector<uint8_t> changed = picture.bytes;
+    changed.resize(length, 0);
+    ASSERT_TRUE(WriteFileBytes(picture.path(), changed));
+    EXPECT_EQ(kelGetImagePortailData(rows.data(), 10), 0);
+    EXPECT_EQ(ReportReason(HostReadReport()), PictReason::kTruncated);
+    EXPECT_EQ(pluginSession.simpleView.bytes, nullptr);
+    EXPECT_EQ(kelGetImagePortailData(rows.data(), 10), 0) << "nor any portion after it";
+    kelCloseFile();
+  }
+}
+
 // A pixel read by handle in between takes the simple reader's buffers: its
 // portions fail rather than decode into buffers that are gone.
 TEST_F(SimpleReader, AReadByHandleInBetweenEndsThePortions) {
