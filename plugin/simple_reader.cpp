@@ -29,16 +29,11 @@ void CloseSimpleView() {
   PlatCloseFileView(&s.simpleView);
 }
 
-// The view is held while the host builds the picture in its own memory: in
-// a 32-bit process a large file's view would take the address space the
-// host's picture needs, so such a file is read instead.
-constexpr uint32_t kLargestHeldView = sizeof(void*) >= 8 ? UINT32_MAX : 128u << 20;
-
 // Views the simple reader's file as it is now; without a view it is read.
 void ViewSimpleFile() {
   PluginSession& s = pluginSession;
   CloseSimpleView();
-  if (PlatViewHandle(s.simpleFile, &s.simpleView) && s.simpleView.size > kLargestHeldView) {
+  if (PlatViewHandle(s.simpleFile, &s.simpleView) && s.simpleView.size > kSimpleViewLargest) {
     PlatCloseFileView(&s.simpleView);
   }
 }

@@ -6,6 +6,13 @@
 // reported on this path.
 #include <cstdint>
 
+// The largest file the simple reader keeps in view from the information to
+// the close; a larger one is read. Every page of the view that the walk
+// and the rows touch stays in the process's memory until the close, and a
+// host's memory must not grow with the picture (nor, in a 32-bit process,
+// its address space be taken).
+constexpr uint32_t kSimpleViewLargest = 4u << 20;
+
 // The work of kelGetImagePortailData: the next `rows` rows of the picture,
 // top row first, into slots rows - 1 down to 0 of `destination` (hostStride
 // bytes each), so that the block is itself a small bottom-up bitmap. The

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/read_report.h"
+#include "plugin/simple_reader.h"
 #include "tests/plugin/read_linked.h"
 #include "tests/support/image_compare.h"
 
@@ -258,6 +259,25 @@ TEST_F(SimpleReader, RowsFromTheViewAndFromReadsAgree) {
     }
     kelCloseFile();
   }
+}
+
+// A file larger than the view's limit is read: the memory of a reading
+// never grows with the picture.
+TEST_F(SimpleReader, ALargeFileIsReadNotViewed) {
+  TempPicture picture("large.pct", Direct(1000, 1500));
+  ASSERT_GT(picture.bytes.size(), size_t{kSimpleViewLargest});
+  Describe(picture);
+  EXPECT_EQ(pluginSession.simpleView.bytes, nullptr);
+  std::vector<uint8_t> rows(size_t{1500} * 3000);
+  ASSERT_EQ(kelGetImagePortailData(rows.data(), 1500), 1);
+  EXPECT_EQ(pluginSession.decoderBlock.inputBytes, nullptr);
+  ImageInfo info{};
+  ASSERT_EQ(kelGetImageInfo(&info), 1);
+  std::vector<uint8_t> again(rows.size());
+  for (uint32_t first = 0; first < 1500; first += 100) {
+    ASSERT_EQ(kelGetImagePortailData(again.data() + size_t{1400 - first} * 3000, 100), 1);
+  }
+  EXPECT_TRUE(again == rows);
 }
 
 // The view lives from the information to the close of its file: a failed
