@@ -253,9 +253,12 @@ std::vector<uint64_t> ReadByHandle(uint32_t variant, Picture& picture, bool& hea
   return rows;
 }
 
-// The simple reader over the same file, `portion` rows at a time. Returns
-// the hashes of the rows of every portion read whole, top row first.
-std::vector<uint64_t> ReadByName(uint32_t portion, bool headerRead, const Picture& picture) {
+// The simple reader over the same file, `portion` rows at a time; without
+// `viewRows` the rows are read from the file, as for a file too large to be
+// kept in view. Returns the hashes of the rows of every portion read whole,
+// top row first.
+std::vector<uint64_t> ReadByName(uint32_t portion, bool viewRows, bool headerRead,
+                                 const Picture& picture) {
   std::vector<uint64_t> rows;
   FUZZ_CHECK(kelOpenFile(PicturePath().c_str()) == 1, "the simple reader opens the file");
   ImageInfo info{};
@@ -268,6 +271,7 @@ std::vector<uint64_t> ReadByName(uint32_t portion, bool headerRead, const Pictur
                    info.alwaysZero == 0,
                "the information matches the header");
     TakePalette(info.palette, picture.bitsPerPixel);
+    if (!viewRows) PlatCloseFileView(&pluginSession.simpleView);
     const auto stride = static_cast<size_t>(picture.stride);
     std::vector<uint8_t> block(stride * portion);
     uint32_t done = 0;
@@ -318,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint64_t> byHandle = ReadByHandle(variant, picture, headerRead, overBudget);
   const std::vector<uint64_t> byName =
       overBudget ? std::vector<uint64_t>{}
-                 : ReadByName(1 + (variant >> 16) % 7, headerRead, picture);
+                 : ReadByName(1 + (variant >> 16) % 7, (variant & 0x40) == 0, headerRead, picture);
   // Every row the simple reader handed over is the row the pixel read stored.
   if (!byHandle.empty()) {
     FUZZ_CHECK(byName.size() <= byHandle.size() &&
