@@ -97,6 +97,10 @@ KELPLAT_API bool PlatFileViewCurrent(PlatFile file, const PlatFileView* view);
 // file (Windows holds a mapped file against all three): such a view is
 // not kept past the call that needs it.
 KELPLAT_API bool PlatViewHoldsFile();
+// Lets the pages of the view's bytes [from, to) leave the process's
+// memory where the system allows: a reader that has passed them keeps its
+// footprint small. The bytes stay readable (they come back from the file).
+KELPLAT_API void PlatFileViewPassed(const PlatFileView* view, uint32_t from, uint32_t to);
 
 // Files by kernel handle. PlatOpenForReading opens an existing file for
 // reading, others may read it too; it yields PlatInvalidHandle() on failure.

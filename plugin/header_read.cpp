@@ -34,6 +34,18 @@ bool RewindReadFile() {
   return PlatFileRewind(pluginSession.readHandle) == 0;
 }
 
+void ReadViewPassed(uint32_t offset, PictCodecBlock* /*block*/) {
+  PluginSession& s = pluginSession;
+  // The walk may look back over as much as an I/O buffer holds.
+  constexpr uint32_t kKeptBehind = 0x10000;
+  constexpr uint32_t kStep = 1u << 20;
+  if (s.readView.bytes == nullptr || offset <= kKeptBehind) return;
+  const uint32_t to = offset - kKeptBehind;
+  if (to <= s.viewPassedTo || to - s.viewPassedTo < kStep) return;
+  PlatFileViewPassed(&s.readView, s.viewPassedTo, to);
+  s.viewPassedTo = to;
+}
+
 void ViewReadFile() {
   PictCodecBlock& block = pluginSession.decoderBlock;
   block.inputBytes = nullptr;
@@ -49,6 +61,10 @@ void ViewReadFile() {
   block.inputBytes = view.bytes;
   block.inputSize = view.size;
   pluginSession.viewedFile = pluginSession.readHandle;
+  pluginSession.viewPassedTo = 0;
+  // A file read by its rows afterwards is walked in view a little at a
+  // time; a kept one's pages stay for the rows' pass.
+  if (view.size > kKeptViewBytes) block.inputPassed = &ReadViewPassed;
 }
 
 namespace {

@@ -41,6 +41,10 @@ bool RewindReadFile();
 // simple reader's file has a view of its own (simpleView), held with the
 // file, which goes to the open instead.
 void ViewReadFile();
+// The decoder's InputPassedProc over that view for a file too large to
+// keep: the pages well behind `offset` leave memory as the open's walk
+// passes them, so the file is never all in memory at once.
+void ReadViewPassed(uint32_t offset, PictCodecBlock* block);
 
 // Bytes of the pixels of one host row of `width` pixels at `bitsPerPixel`,
 // and the host's stride for it (a multiple of 4).

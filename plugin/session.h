@@ -74,7 +74,8 @@ struct PluginSession {
   // The host's file in memory, from the header read to the release of the
   // buffers, where the system can map it (header_read.h).
   PlatFileView readView;
-  PlatFile viewedFile;  // the handle readView was taken of
+  PlatFile viewedFile;    // the handle readView was taken of
+  uint32_t viewPassedTo;  // the pass has let readView's bytes before this go
 };
 
 // The state at load: everything zero, null or false but simpleFile (no

@@ -19,6 +19,11 @@ using SkipProc = uint32_t (*)(uint32_t count, PictCodecBlock* block);
 // Writes `count` bytes at the output's current position; returns the number
 // written. Anything but `count` fails the encoder call.
 using WriteProc = uint32_t (*)(const void* buffer, uint32_t count, PictCodecBlock* block);
+// Optional, decoder only: told now and then, while the open's walk steps
+// over rows of an input in memory, that it has done with the bytes before
+// `offset` for this pass, so that a caller viewing a file may let the pages
+// it has passed leave its memory. Advisory: those bytes must stay readable.
+using InputPassedProc = void (*)(uint32_t offset, PictCodecBlock* block);
 
 // Option flags: they change only the layout of colours and pixels exchanged
 // through the block's buffers, or how the encoder's output is cut into
@@ -84,6 +89,7 @@ struct PictCodecBlock {
   // QuickTime image's rows. Set before the open, and the same for each pass.
   const uint8_t* inputBytes;
   uint32_t inputSize;
+  InputPassedProc inputPassed;  // decoder, optional, with inputBytes
 };
 
 // What the header says about the picture, kept in both codec states.
@@ -142,5 +148,5 @@ PictStatus PictRefuseOutOfOrder(PictPhase phase);
 
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(PictPictureDesc) == 52, "picture description layout");
-static_assert(sizeof(PictCodecBlock) == 76, "codec block layout");
+static_assert(sizeof(PictCodecBlock) == 80, "codec block layout");
 #endif

@@ -98,6 +98,7 @@ PictStatus PictDecodeOpen(PictCodecBlock* block) {
     // The walk steps over the bytes where they lie, holding at once no more
     // than the I/O buffer would, so that both inputs classify alike.
     w = PictWindowOverBytes(block->inputBytes, block->inputSize, 0, block->ioBufferSize);
+    w.block = block;  // for its inputPassed: nothing is read through it
   } else {
     const uint32_t got = block->readProc(block->ioBuffer, kPictDecodeIoMinimum, block);
     if (got == 0 || got > kPictDecodeIoMinimum) {

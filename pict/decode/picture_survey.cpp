@@ -83,7 +83,13 @@ inline void FetchAhead(const uint8_t* p) {
 // memory traffic when wrong and nothing else.
 PictReason SkipRowsHeld(PictByteWindow* w, uint32_t rows, const PictRowFormat& format) {
   constexpr uint32_t kRowsAhead = 4;
+  // The walk over an input in memory says every mebibyte how far it has
+  // come: the rows of a large file are then not all in memory at once.
+  constexpr size_t kPassedStep = size_t{1} << 20;
+  PictCodecBlock* const block = w->block;
+  const bool tell = block != nullptr && block->inputPassed != nullptr;
   const uint8_t* p = w->data + w->pos;
+  const uint8_t* told = p;
   const uint8_t* const end = w->data + w->held;
   const bool wide = format.countBytes == 2;
   for (uint32_t i = 0; i < rows; ++i) {
@@ -96,6 +102,10 @@ PictReason SkipRowsHeld(PictByteWindow* w, uint32_t rows, const PictRowFormat& f
     p += step;
     const auto ahead = static_cast<size_t>(step) * kRowsAhead;
     if (ahead < left - step) FetchAhead(p + ahead);
+    if (tell && static_cast<size_t>(p - told) >= kPassedStep) {
+      told = p;
+      block->inputPassed(w->base + static_cast<uint32_t>(p - w->data), block);
+    }
   }
   w->pos = static_cast<uint32_t>(p - w->data);
   return PictReason::kNone;

@@ -74,6 +74,7 @@ PictReason NextBand(PictCodecBlock* block, PictDecodeState* state) {
                                                state->bufferOffset, block->ioBufferSize)
                          : PictWindowOverInput(block->ioBuffer, block->ioBufferSize,
                                                state->leftoverBytes, state->bufferOffset, block);
+  w.block = block;
   PictWalk walk{&w, state->pictureStart, state->frame, state->version};
   PictReason r = PictReason::kNone;
   for (;;) {

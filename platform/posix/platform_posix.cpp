@@ -190,6 +190,18 @@ void PlatCloseFileView(PlatFileView* view) {
   *view = PlatFileView{nullptr, 0, nullptr};
 }
 
+void PlatFileViewPassed(const PlatFileView* view, uint32_t from, uint32_t to) {
+  static const auto page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+  if (view == nullptr || view->bytes == nullptr || page == 0 || to > view->size) return;
+  // Whole pages inside the range: a page partly outside it may still be read.
+  const uint32_t first = (from + page - 1) / page * page;
+  const uint32_t last = to / page * page;
+  if (first >= last) return;
+  // The view is private and never written: its pages are the file's, and
+  // touching one again reads it back from the file.
+  madvise(const_cast<uint8_t*>(view->bytes) + first, last - first, MADV_DONTNEED);
+}
+
 bool PlatViewHoldsFile() {
   return false;
 }

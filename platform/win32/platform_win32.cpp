@@ -134,6 +134,13 @@ void PlatCloseFileView(PlatFileView* view) {
   *view = PlatFileView{nullptr, 0, nullptr};
 }
 
+void PlatFileViewPassed(const PlatFileView* view, uint32_t from, uint32_t to) {
+  if (view == nullptr || view->bytes == nullptr || from >= to || to > view->size) return;
+  // Unlocking pages that are not locked takes them out of the working set
+  // (the call then answers that they were not locked).
+  VirtualUnlock(const_cast<uint8_t*>(view->bytes) + from, to - from);
+}
+
 bool PlatViewHoldsFile() {
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pict/decode/row_loop.h"
 #include "tests/decode/decode_driver.h"
 #include "tests/support/pict_builder.h"
@@ -27,6 +29,50 @@ void Prepare(Opened& o, const Bytes& file, uint16_t flags = 0) {
   o.block().stateBuffer = o.state.data();
   o.block().paletteBuffer = o.palette.data();
   o.block().flags = flags;
+}
+
+std::vector<uint32_t>& ToldOffsets() {
+  static std::vector<uint32_t> told;
+  return told;
+}
+
+void RecordPassed(uint32_t offset, PictCodecBlock* /*block*/) {
+  ToldOffsets().push_back(offset);
+}
+
+// The open's walk over an input in memory tells, every mebibyte or so, how
+// far it has come: onwards only, never past the input. Being told changes
+// nothing the open finds.
+TEST(DecodeOpen, WalkInPlaceTellsHowFarItHasCome) {
+  PictureSpec spec;
+  spec.kind = PictureSpec::kDirect32;
+  spec.width = 1000;
+  spec.height = 1000;
+  const Bytes file = BuildPicture(spec, PatternRows(spec, 7));
+  ASSERT_GT(file.size(), size_t{2} << 20);
+  PictCodecBlock found[2];
+  for (const bool tell : {false, true}) {
+    Opened o;
+    Prepare(o, file);
+    o.block().inputBytes = o.file.data();
+    o.block().inputSize = static_cast<uint32_t>(o.file.size());
+    o.block().inputPassed = tell ? &RecordPassed : nullptr;
+    ToldOffsets().clear();
+    ASSERT_EQ(PictDecodeOpen(&o.block()), PictStatus::kSuccess);
+    found[tell ? 1 : 0] = o.block();
+  }
+  EXPECT_EQ(found[1].width, found[0].width);
+  EXPECT_EQ(found[1].height, found[0].height);
+  EXPECT_EQ(found[1].rowBytes, found[0].rowBytes);
+  EXPECT_EQ(found[1].stateSize, found[0].stateSize);
+  const std::vector<uint32_t>& told = ToldOffsets();
+  ASSERT_GE(told.size(), file.size() / (1u << 20) - 1);
+  for (size_t i = 0; i < told.size(); ++i) {
+    EXPECT_LE(told[i], file.size());
+    if (i > 0) {
+      EXPECT_GT(told[i], told[i - 1]);
+    }
+  }
 }
 
 TEST(DecodeOpen, QuerySizes) {

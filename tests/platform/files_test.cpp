@@ -58,6 +58,12 @@ TEST(SmallHandleFiles, ViewShowsTheWholeFile) {
   ASSERT_TRUE(PlatViewFile(file, &view));
   ASSERT_EQ(view.size, data.size());
   EXPECT_TRUE(std::equal(data.begin(), data.end(), view.bytes));
+  // Pages let go (in part, out of range, backwards) read back the same.
+  PlatFileViewPassed(&view, 0, 65536);
+  PlatFileViewPassed(&view, 100, 5000);
+  PlatFileViewPassed(&view, 9000, 4000);
+  PlatFileViewPassed(&view, 0, view.size + 1);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), view.bytes));
   PlatCloseFileView(&view);
   EXPECT_EQ(view.bytes, nullptr);
   EXPECT_EQ(HostSeekFile(file, 0, 1), 3);
