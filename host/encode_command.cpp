@@ -315,6 +315,10 @@ bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& in
                                        : RowsInFile(c, storage, input, source, failure);
   bool headed = false;
   if (ready && !Interrupted()) {
+    // pctconv reads its output only once the save is done: the plug-in may
+    // gather its writes into whole pieces of about a megabyte, which the
+    // file system takes at about twice the speed of each chunk's rows.
+    HostAskWholeWrites(true);
     headed = e.kelSaveHeader(file, &header, 1, 0) == 1;
     if (!headed) {
       failure = Failure{"", "the plug-in cannot save a picture of " + std::to_string(l.width) +

@@ -92,3 +92,6 @@ KELPLAT_API uint32_t HostReadReport();
 // The detail word the plug-in's last reading entry left beside the report
 // (PlatSetReadDetail); 0 when it left none.
 KELPLAT_API uint32_t HostReadDetail();
+// Asks the saves that follow to write in whole pieces (PlatSaveInWholePieces),
+// or no longer.
+KELPLAT_API void HostAskWholeWrites(bool ask);

@@ -25,6 +25,8 @@ constexpr uint32_t kPlatMessageChar = 0x0102;  // character message, wParam the 
 constexpr uint32_t kPlatMaxPaletteEntries = 0xFFFF;
 // The environment variable the Windows build keeps the read detail in.
 constexpr const char kPlatReadDetailName[] = "KELPCT_READ_DETAIL";
+// The one the Windows build keeps a host's wish for whole-piece save writes in.
+constexpr const char kPlatWholeWritesName[] = "KELPCT_SAVE_WHOLE_WRITES";
 
 // The kernel's invalid handle value, -1: what a failed open yields.
 inline PlatHandle PlatInvalidHandle() {
@@ -152,6 +154,13 @@ KELPLAT_API void PlatSetReadReport(uint32_t report);
 // environment (the plug-in reads one picture at a time), natively the
 // stand-in keeps it.
 KELPLAT_API void PlatSetReadDetail(uint32_t detail);
+// Whether the host has asked (HostAskWholeWrites) that a save gather its
+// packed rows into writes of whole 64 KiB pieces of about a megabyte rather
+// than write each chunk's rows as the chunk is encoded: the file then holds
+// less while the save runs and after a stop. Hosts that ask nothing get
+// each chunk's rows in the file by the chunk's end. The Windows build keeps
+// the wish in the process's environment, natively the stand-in keeps it.
+KELPLAT_API bool PlatSaveInWholePieces();
 
 KELPLAT_API void PlatSetRect(PlatRect* rect, int32_t left, int32_t top, int32_t right,
                              int32_t bottom);

@@ -10,18 +10,21 @@
 
 namespace {
 
-// The encoder's output leaves in writes of whole 64 KiB pieces gathered to
-// about a megabyte: each write goes straight into the host's file (and a
-// failure stops the save at once), and the file system takes large aligned
-// writes at about twice the speed of rows written as packed. A smaller
-// picture gets room for all of it packed at its worst, so that a small
-// save does not touch a megabyte, and never less than a chunk of rows
-// packed at its worst.
+// Where the host asks for whole pieces, the encoder's output leaves in
+// writes of whole 64 KiB pieces gathered to about a megabyte: each write
+// goes straight into the host's file (and a failure stops the save at
+// once), and the file system takes large aligned writes at about twice the
+// speed of rows written as packed. A smaller picture gets room for all of
+// it packed at its worst, so that a small save does not touch a megabyte,
+// and never less than a chunk of rows packed at its worst. Otherwise each
+// chunk's rows are written as they are packed, through a buffer of 65535
+// bytes or what the encoder asks for.
 constexpr uint32_t kIoBufferGathering = 16 * kPictWriteBlock + kPictWriteBlock;
 constexpr uint32_t kIoBufferMinimum = 0xFFFF;
 constexpr uint32_t kHeaderAndEndRoom = 0x1000 + 4;
 
-uint32_t SaveIoBufferSize(uint32_t queried, uint32_t rowBytes, uint32_t height) {
+uint32_t SaveIoBufferSize(uint32_t queried, uint32_t rowBytes, uint32_t height, bool pieces) {
+  if (!pieces) return queried > kIoBufferMinimum ? queried : kIoBufferMinimum;
   const uint64_t whole = kHeaderAndEndRoom + uint64_t{height} * PictPackRoomPerRow(rowBytes);
   uint64_t size = whole < kIoBufferGathering ? whole : kIoBufferGathering;
   if (size < kIoBufferMinimum) size = kIoBufferMinimum;
@@ -147,9 +150,10 @@ int32_t KELPCT_CALL kelSaveHeader(KelFile file, ImageHeader* header, int32_t use
   block.writeProc = &FileWriteProc;
   // Host direct-colour pixels are blue, green, red; its palette arrives as
   // red, green, blue triples, which the encoder turns into planes.
-  block.flags = PictFlagPixelsBGR | PictFlagWholeWrites;
+  const bool pieces = PlatSaveInWholePieces();
+  block.flags = static_cast<uint16_t>(PictFlagPixelsBGR | (pieces ? PictFlagWholeWrites : 0));
   if (PictEncodeQuerySizes(&block) != PictStatus::kSuccess) return ReleaseAndFail();
-  block.ioBufferSize = SaveIoBufferSize(block.ioBufferSize, block.rowBytes, s.imageHeight);
+  block.ioBufferSize = SaveIoBufferSize(block.ioBufferSize, block.rowBytes, s.imageHeight, pieces);
 
   const uint32_t oneRow = block.rowBufferSize;
   const uint32_t rowsPerChunk = RowsPerChunk(oneRow);

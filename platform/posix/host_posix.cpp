@@ -188,3 +188,9 @@ uint32_t HostReadDetail() {
   std::lock_guard<std::mutex> guard(o.lock);
   return o.readDetail;
 }
+
+void HostAskWholeWrites(bool ask) {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  o.wholeWrites = ask;
+}

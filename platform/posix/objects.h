@@ -58,6 +58,7 @@ struct Objects {
   uint64_t peakBytes = 0;        // the most liveBytes has been since the last reset
   uint32_t readReport = 0;       // the plug-in's last reading entry's report
   uint32_t readDetail = 0;       // ... and the detail beside it
+  bool wholeWrites = false;      // the host asks saves to write whole pieces
 };
 
 // Fresh bytes of a block get this pattern rather than zeros, so that code

@@ -420,3 +420,9 @@ void PlatSetReadDetail(uint32_t detail) {
   std::lock_guard<std::mutex> guard(o.lock);
   o.readDetail = detail;
 }
+
+bool PlatSaveInWholePieces() {
+  Objects& o = TheObjects();
+  std::lock_guard<std::mutex> guard(o.lock);
+  return o.wholeWrites;
+}

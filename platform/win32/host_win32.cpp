@@ -128,6 +128,10 @@ uint32_t HostReadDetail() {
   return detail;
 }
 
+void HostAskWholeWrites(bool ask) {
+  SetEnvironmentVariableA(kPlatWholeWritesName, ask ? "1" : nullptr);
+}
+
 uint32_t HostReadReport() {
   const DWORD code = GetLastError();
   return (code & 0xFF000000u) == 0x20000000u ? static_cast<uint32_t>(code & 0x00FFFFFFu) : 0;

@@ -279,6 +279,14 @@ void PlatSetReadReport(uint32_t report) {
 // The last error has no room left for the detail: it goes to the process's
 // environment as eight hex digits, removed when there is none. Setting it
 // must not disturb the report already in the last error.
+bool PlatSaveInWholePieces() {
+  const DWORD report = GetLastError();
+  char text[4] = {};
+  const DWORD length = GetEnvironmentVariableA(kPlatWholeWritesName, text, sizeof text);
+  SetLastError(report);
+  return length == 1 && text[0] == '1';
+}
+
 void PlatSetReadDetail(uint32_t detail) {
   const DWORD report = GetLastError();
   if (detail == 0) {

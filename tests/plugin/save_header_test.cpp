@@ -57,9 +57,7 @@ struct GeometryCase {
   uint32_t ioBufferSize;
 };
 
-// Rows per chunk fill 65535 bytes; the I/O buffer holds the seven rows
-// packed at their worst with the header (4100 bytes of room), and never
-// less than 65535 bytes.
+// Rows per chunk fill 65535 bytes; the I/O buffer is never below 65535.
 const GeometryCase kGeometry[] = {
     {"bilevel 13 wide", 1, 13, kPictClassBilevel, 0, 2, 32767, 65535},
     {"bilevel widest", 1, 32767, kPictClassBilevel, 0, 4096, 15, 65535},
@@ -68,10 +66,10 @@ const GeometryCase kGeometry[] = {
     {"4-bit 13 wide", 4, 13, kPictClassIndexed, 2, 8, 8191, 65535},
     {"8-bit one pixel", 8, 1, kPictClassIndexed, 3, 1, 65535, 65535},
     {"8-bit 300 wide", 8, 300, kPictClassIndexed, 3, 300, 218, 65535},
-    {"8-bit widest", 8, 32767, kPictClassIndexed, 3, 32767, 2, 4100 + 7 * (2 + 32767 + 259)},
+    {"8-bit widest", 8, 32767, kPictClassIndexed, 3, 32767, 2, 65535},
     {"24-bit 100 wide", 24, 100, kPictClassDirect, 1, 300, 218, 65535},
-    {"24-bit 8192 wide", 24, 8192, kPictClassDirect, 1, 24576, 2, 4100 + 7 * (2 + 24576 + 194)},
-    {"24-bit widest", 24, 21675, kPictClassDirect, 1, 65025, 1, 4100 + 7 * (2 + 65025 + 513)},
+    {"24-bit 8192 wide", 24, 8192, kPictClassDirect, 1, 24576, 2, 65535},
+    {"24-bit widest", 24, 21675, kPictClassDirect, 1, 65025, 1, 65535},
 };
 
 TEST(SaveHeader, EachDepthAndWidthSizesTheEncodersBuffers) {
@@ -100,7 +98,7 @@ TEST(SaveHeader, EachDepthAndWidthSizesTheEncodersBuffers) {
     EXPECT_EQ(block.height, 7);
     EXPECT_EQ(block.xRes, 150);
     EXPECT_EQ(block.yRes, 300);
-    EXPECT_EQ(block.flags, PictFlagPixelsBGR | PictFlagWholeWrites);
+    EXPECT_EQ(block.flags, PictFlagPixelsBGR);
     EXPECT_EQ(block.writeProc, &FileWriteProc);
     EXPECT_EQ(block.rowCount, c.rowsPerChunk);
     EXPECT_EQ(block.rowBufferSize, c.rowsPerChunk * c.codecRowBytes);
@@ -142,18 +140,20 @@ const RefusedCase kRefused[] = {
     {"negative row stride", WithStride(HostHeader(8, 10, 3), -12)},
 };
 
-// The I/O buffer grows with the picture up to 17 pieces of 64 KiB, where
-// the encoder's writes are about a megabyte each.
+// Where the host asks for whole pieces, the I/O buffer holds the picture's
+// rows packed at their worst with the header (4100 bytes of room), never
+// less than 65535 bytes, and grows with the picture up to 17 pieces of
+// 64 KiB, where the encoder's writes are about a megabyte each.
 TEST(SaveHeader, TallerPicturesGatherUpToAMegabyteAndAPiece) {
+  HostAskWholeWrites(true);
   const struct {
     int16_t bits;
     int32_t width, height;
     uint32_t ioBufferSize;
   } cases[] = {
-      {24, 100, 1000, 4100 + 1000 * (2 + 300 + 3)},
-      {8, 4000, 200, 4100 + 200 * (2 + 4000 + 32)},
-      {8, 4000, 300, 17 * kPictWriteBlock},
-      {24, 4000, 3000, 17 * kPictWriteBlock},
+      {8, 32767, 7, 4100 + 7 * (2 + 32767 + 259)},  {24, 21675, 7, 4100 + 7 * (2 + 65025 + 513)},
+      {24, 100, 1000, 4100 + 1000 * (2 + 300 + 3)}, {8, 4000, 200, 4100 + 200 * (2 + 4000 + 32)},
+      {8, 4000, 300, 17 * kPictWriteBlock},         {24, 4000, 3000, 17 * kPictWriteBlock},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << "-bit " << c.width << " x " << c.height);
@@ -161,8 +161,10 @@ TEST(SaveHeader, TallerPicturesGatherUpToAMegabyteAndAPiece) {
     ImageHeader header = HostHeader(c.bits, c.width, c.height);
     ASSERT_EQ(kelSaveHeader(file.handle, &header, 1, 0), 1);
     EXPECT_EQ(pluginSession.encoderBlock.ioBufferSize, c.ioBufferSize);
+    EXPECT_EQ(pluginSession.encoderBlock.flags, PictFlagPixelsBGR | PictFlagWholeWrites);
     ReleaseSessionBuffers();
   }
+  HostAskWholeWrites(false);
 }
 
 // A refused header releases what an earlier header step still held, leaves

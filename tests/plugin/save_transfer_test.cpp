@@ -44,6 +44,7 @@ class Save : public ::testing::Test {
   void TearDown() override {
     kelSetWaitingCallback(nullptr);
     ReleaseSessionBuffers();
+    HostAskWholeWrites(false);
   }
   static bool SessionHoldsNothing() {
     const PluginSession& s = pluginSession;
@@ -89,30 +90,41 @@ TEST_F(Save, ProgressSwitchesOnAboveTheThresholdOnly) {
   }
 }
 
-// 300-byte rows make chunks of 218 rows, each one encoder call: a flat row
-// packs to 8 bytes (a two-byte count and three runs), so the whole picture
-// is gathered in the I/O buffer and leaves with the end, in one write.
+// 300-byte rows make chunks of 218 rows, each one encoder call: the file
+// grows only between the positions that straddle 218 and 436. A flat
+// 300-byte row packs to 8 bytes (a two-byte count and three runs). Where
+// the host asks for whole pieces, the whole picture is gathered in the I/O
+// buffer and leaves with the end, in one write.
 TEST_F(Save, RowsReachTheEncoderInChunksOf65535Bytes) {
-  const HostPicture picture = MakeHostPicture(8, 300, 500, 3, Pixels::kFlat);
-  kelSetWaitingCallback(&Record);
-  SaveRequest request;
-  request.storage = Storage::kProgressAddress;
-  request.noteFile = &savingFile;
-  const SaveOutcome saved = SaveThroughHandle(entries, picture, out.path, request);
-  ASSERT_EQ(saved.saveResult, 1);
-  const int32_t header = 638 + 8 * 256;
-  ASSERT_EQ(calls.size(), 1u + 63u + 2u);
-  for (const Call& call : calls) {
-    if (call.position == 499) continue;  // after the last chunk
-    EXPECT_EQ(call.fileBytes, 0) << "at position " << call.position;
+  for (const bool pieces : {false, true}) {
+    SCOPED_TRACE(pieces ? "whole pieces" : "each chunk's rows");
+    HostAskWholeWrites(pieces);
+    calls.clear();
+    const HostPicture picture = MakeHostPicture(8, 300, 500, 3, Pixels::kFlat);
+    kelSetWaitingCallback(&Record);
+    SaveRequest request;
+    request.storage = Storage::kProgressAddress;
+    request.noteFile = &savingFile;
+    const SaveOutcome saved = SaveThroughHandle(entries, picture, out.path, request);
+    ASSERT_EQ(saved.saveResult, 1);
+    const int32_t header = 638 + 8 * 256;
+    ASSERT_EQ(calls.size(), 1u + 63u + 2u);
+    for (const Call& call : calls) {
+      if (call.position == 499) continue;  // after the last chunk
+      const int32_t rowsWritten = call.position < 218 ? 0 : call.position < 436 ? 218 : 436;
+      const int32_t want = rowsWritten == 0 || pieces ? 0 : header + 8 * rowsWritten;
+      EXPECT_EQ(call.fileBytes, want) << "at position " << call.position;
+    }
+    EXPECT_EQ(saved.file.size(), static_cast<size_t>(header + 8 * 500 + 2));
+    EXPECT_TRUE(SameImage(ReadBack(out.path), HostPictureImage(picture)));
   }
-  EXPECT_EQ(saved.file.size(), static_cast<size_t>(header + 8 * 500 + 2));
-  EXPECT_TRUE(SameImage(ReadBack(out.path), HostPictureImage(picture)));
 }
 
-// Rows that hardly pack reach the file while the save goes on, in whole
-// pieces of 64 KiB from the file's start; the end brings the rest.
+// Where the host asks for whole pieces, rows that hardly pack reach the
+// file while the save goes on, in whole pieces of 64 KiB from the file's
+// start; the end brings the rest.
 TEST_F(Save, PackedRowsReachTheFileInWholePieces) {
+  HostAskWholeWrites(true);
   const HostPicture picture = MakeHostPicture(8, 1000, 3000, 3, Pixels::kNoise);
   kelSetWaitingCallback(&Record);
   SaveRequest request;
@@ -153,10 +165,26 @@ TEST_F(Save, StopWithinTheFirstChunkLeavesAnEmptyFileAndPostsNothing) {
   EXPECT_EQ(pluginSession.progress.callback, nullptr);
 }
 
-// A stop in a later chunk keeps the whole pieces earlier chunks wrote (what
-// the file held when the stopping call came) and adds nothing, neither the
-// rows gathered nor the end of the picture.
+// A stop in a later chunk keeps what earlier chunks wrote and adds nothing,
+// not even the end of the picture.
+TEST_F(Save, StopInALaterChunkKeepsTheEarlierChunksOnly) {
+  const HostPicture picture = MakeHostPicture(8, 300, 500, 5, Pixels::kFlat);
+  kelSetWaitingCallback(&Record);
+  stopAt = 224;
+  SaveRequest request;
+  request.storage = Storage::kProgressAddress;
+  const SaveOutcome saved = SaveThroughHandle(entries, picture, out.path, request);
+  EXPECT_EQ(saved.saveResult, 0);
+  EXPECT_EQ(saved.file.size(), static_cast<size_t>(638 + 8 * 256 + 8 * 218));
+  EXPECT_TRUE(SessionHoldsNothing());
+}
+
+// Where the host asks for whole pieces, a stop in a later chunk keeps the
+// whole pieces earlier chunks wrote (what the file held when the stopping
+// call came) and adds nothing, neither the rows gathered nor the end of the
+// picture.
 TEST_F(Save, StopInALaterChunkKeepsTheEarlierPiecesOnly) {
+  HostAskWholeWrites(true);
   const HostPicture picture = MakeHostPicture(8, 1000, 3000, 5, Pixels::kNoise);
   kelSetWaitingCallback(&Record);
   SaveRequest request;
