@@ -240,11 +240,15 @@ PictReason PictDecideShortRows(PictWalk* walk, const PictPixelOpcode& record,
   bool packedOk = true;
   for (uint32_t i = 0; i < rows && packedOk; ++i) {
     const uint32_t at = PictWindowOffset(*w);
-    // Enough for the longest packed short row: a count and nine bytes.
-    PictWindowEnsure(w, 16);
+    // Enough for the longest packed short row: a count and nine bytes. The
+    // row is looked for in these bytes only, however many more are held, so
+    // that an input in memory is judged as one read through the buffer.
+    constexpr uint32_t kShortRowBytes = 16;
+    PictWindowEnsure(w, kShortRowBytes);
+    const uint32_t held = PictWindowAvailable(*w);
     uint32_t rowBytes = 0;
-    packedOk =
-        PictPackedRowExact(packedFormat, PictWindowHere(*w), PictWindowAvailable(*w), &rowBytes);
+    packedOk = PictPackedRowExact(packedFormat, PictWindowHere(*w),
+                                  held < kShortRowBytes ? held : kShortRowBytes, &rowBytes);
     if (!plainSeen && plainEnd >= at && (!packedOk || plainEnd < at + rowBytes)) {
       if (plainEnd - at <= w->capacity / 2) {
         plainOk = PlausibleOpcodeAt(walk, plainEnd - at, plainEnd);
