@@ -22,15 +22,6 @@ void SplitPixels(const uint8_t* in, uint32_t step, uint32_t skip, uint32_t width
   }
 }
 
-void Widen16(const uint8_t* in, uint32_t pixels, uint8_t* out) {
-  for (uint32_t x = 0; x < pixels; ++x, in += 2, out += 3) {
-    const uint16_t pixel = ReadBE16(in);
-    out[0] = static_cast<uint8_t>(((pixel >> 10) & 0x1F) << 3);
-    out[1] = static_cast<uint8_t>(((pixel >> 5) & 0x1F) << 3);
-    out[2] = static_cast<uint8_t>((pixel & 0x1F) << 3);
-  }
-}
-
 // The count of the packed row at `in`: its width in bytes and value. Common
 // writers give rows of more than 200 bytes a 2-byte count even where a
 // 1-byte count is due; its high byte, 0, cannot be a 1-byte count of a row
@@ -121,7 +112,7 @@ uint32_t PictUnpackRow(const PictRowFormat& f, const uint8_t* in, uint32_t lengt
     if (length < f.plainBytes) return 0;
     switch (f.pixels) {
       case PictRowPixels::kPixels16:
-        Widen16(in, f.plainBytes / 2, out);
+        PictWidenPixels16(in, f.plainBytes / 2, out, f.blueFirst != 0);
         break;
       case PictRowPixels::kPixels32:
         SplitPixels(in, 4, 1, f.width, out);
@@ -141,7 +132,7 @@ uint32_t PictUnpackRow(const PictRowFormat& f, const uint8_t* in, uint32_t lengt
   const uint8_t* packets = in + countBytes;
   uint8_t* end = out;
   if (f.pixels == PictRowPixels::kPixels16) {
-    UnpackBitsPixels16(&packets, packets + count, &end, f.units);
+    UnpackBitsPixels16(&packets, packets + count, &end, f.units, f.blueFirst != 0);
   } else {
     UnpackBitsBytes(&packets, packets + count, &end, f.units, f.skipUnits);
   }

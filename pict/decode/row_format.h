@@ -24,7 +24,7 @@ struct PictRowFormat {
   uint8_t packed;      // 1: a count and PackBits packets per row; 0: plain rows
   uint8_t countBytes;  // packed rows: 1, or 2 for rows of more than 250 bytes
   PictRowPixels pixels;
-  uint8_t unused;
+  uint8_t blueFirst;    // 16-bit pixels: widened blue, green, red rather than red first
   uint32_t plainBytes;  // plain rows: bytes of one row in the file
   uint32_t units;       // packed rows: bytes (16-bit pixels: pixels) a row unpacks to, kept
   uint32_t skipUnits;   // packed rows: leading units dropped (an alpha plane)

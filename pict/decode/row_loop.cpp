@@ -46,15 +46,8 @@ bool ConvertRows(PictCodecBlock* block, PictDecodeState* state, uint8_t* rows, u
   if ((block->flags & PictFlagPixelsPlanar) == 0) {
     const uint32_t order = block->flags & PictFlagPixelsBGR;
     uint8_t* scratch = DecodeScratchRow(block);
-    if (state->rows.pixels == PictRowPixels::kPixels16) {
-      // Widened 16-bit pixels are already interleaved, red first; the host
-      // takes them blue first whatever the order flag says. A row at a
-      // time: rows may be padded.
-      for (uint32_t i = 0; i < count; ++i) {
-        SwapTripleEnds(rows + i * rowLength, rowLength / 3);
-      }
-      return true;
-    }
+    // Widened 16-bit pixels came interleaved and blue first (DecodeRows).
+    if (state->rows.pixels == PictRowPixels::kPixels16) return true;
     return PlanarToInterleaved(rows, rows, scratch, width, rowLength, count, order) != 0;
   }
   if ((block->flags & PictFlagPixelsBGR) != 0) {
@@ -226,6 +219,12 @@ PictStatus DecodeRows(PictCodecBlock* block, PictDecodeState* state) {
       return PictStatus::kDataFailure;
     }
   }
+  // The host takes interleaved 16-bit pixels blue first whatever the order
+  // flag says: they are widened so, with no pass over the rows after.
+  state->rows.blueFirst =
+      state->rows.pixels == PictRowPixels::kPixels16 && (block->flags & PictFlagPixelsPlanar) == 0
+          ? 1
+          : 0;
   if (state->inMemory != 0) return RowsInPlace(block, state, rowsWanted);
   for (;;) {
     Refill(block, state);

@@ -1,5 +1,6 @@
 #include "pict/decode/unpack.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "pict/common/big_endian.h"
@@ -77,39 +78,6 @@ struct ByteUnit {
   }
 };
 
-struct Pixel16Unit {
-  static constexpr uint32_t kBytes = 2;
-  static void Widen(const uint8_t* in, uint8_t* out) {
-    const uint16_t pixel = ReadBE16(in);
-    out[0] = static_cast<uint8_t>(((pixel >> 10) & 0x1F) << 3);
-    out[1] = static_cast<uint8_t>(((pixel >> 5) & 0x1F) << 3);
-    out[2] = static_cast<uint8_t>((pixel & 0x1F) << 3);
-  }
-  static uint8_t* Copy(const uint8_t* in, uint8_t* out, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i, in += kBytes, out += 3) Widen(in, out);
-    return out;
-  }
-  static uint8_t* Fill(const uint8_t* in, uint8_t* out, uint32_t count) {
-    uint8_t rgb[3];
-    Widen(in, rgb);
-    // Long runs sixteen widened pixels at a time, from a pattern of them.
-    constexpr uint32_t kPatternPixels = 16;
-    if (count >= kPatternPixels) {
-      uint8_t pattern[3 * kPatternPixels];
-      for (uint32_t i = 0; i < kPatternPixels; ++i) std::memcpy(pattern + 3 * i, rgb, 3);
-      for (; count >= kPatternPixels; count -= kPatternPixels, out += sizeof pattern) {
-        std::memcpy(out, pattern, sizeof pattern);
-      }
-    }
-    for (uint32_t i = 0; i < count; ++i, out += 3) {
-      out[0] = rgb[0];
-      out[1] = rgb[1];
-      out[2] = rgb[2];
-    }
-    return out;
-  }
-};
-
 // Copies `length` bytes; where the source and the destination both have 16
 // bytes of room per started block of 16, in whole blocks, whose bytes past
 // `length` the caller writes over (or clears) later.
@@ -143,6 +111,35 @@ bool UnpackBytesWhole(const uint8_t** input, const uint8_t* inputEnd, uint8_t** 
   const uint8_t* in = *input;
   uint8_t* out = *output;
   uint8_t* const outEnd = out + count;
+  // Where a whole packet's longest form fits both before the row's end and
+  // before the end of its bytes, a literal is copied as 128 bytes and a run
+  // filled as 144, whatever its length: the copy then takes the same steps
+  // for every packet, where a loop over its blocks would be mispredicted at
+  // almost every packet of photo-like rows. What lies past the packet's
+  // length is written over by the packets that follow.
+  constexpr uint32_t kLongestLiteral = 128;
+  constexpr uint32_t kLongestRun = 144;  // 129, in whole blocks
+  if (count > kLongestRun && inputEnd - in > static_cast<ptrdiff_t>(kLongestRun)) {
+    const uint8_t* const inSafe = inputEnd - kLongestRun;
+    uint8_t* const outSafe = outEnd - kLongestRun;
+    while (out < outSafe && in < inSafe) {
+      const auto flag = static_cast<int8_t>(*in++);
+      if (flag >= 0) {
+        const uint32_t length = static_cast<uint32_t>(flag) + 1;
+        std::memcpy(out, in, kLongestLiteral);
+        out += length;
+        in += length;
+      } else {
+        uint8_t block[kBlock];
+        std::memset(block, *in, kBlock);
+        for (uint32_t b = 0; b < kLongestRun / kBlock; ++b) {
+          std::memcpy(out + b * kBlock, block, kBlock);
+        }
+        out += 1 - static_cast<int32_t>(flag);  // -128 is a run of 129
+        in += 1;
+      }
+    }
+  }
   while (out < outEnd && in < inputEnd) {
     const auto flag = static_cast<int8_t>(*in++);
     const auto available = static_cast<uint32_t>(inputEnd - in);
@@ -172,6 +169,45 @@ bool UnpackBytesWhole(const uint8_t** input, const uint8_t* inputEnd, uint8_t** 
   return out == outEnd;
 }
 
+// A 16-bit pixel's three fields, each shifted left by 3, as the three bytes
+// of a little-endian word: red, green, blue, or blue, green, red.
+inline uint32_t Triple16(uint32_t pixel, bool blueFirst) {
+  const uint32_t green = (pixel << 6) & 0xF800;
+  return blueFirst ? ((pixel << 3) & 0xF8) | green | ((pixel << 9) & 0xF80000)
+                   : ((pixel >> 7) & 0xF8) | green | ((pixel << 19) & 0xF80000);
+}
+
+inline void PutTriple(uint32_t triple, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(triple);
+  out[1] = static_cast<uint8_t>(triple >> 8);
+  out[2] = static_cast<uint8_t>(triple >> 16);
+}
+
+// Four triples as 12 bytes in two stores rather than twelve.
+inline void PutFourTriples(const uint32_t t[4], uint8_t* out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const uint64_t low = t[0] | static_cast<uint64_t>(t[1]) << 24 | static_cast<uint64_t>(t[2]) << 48;
+  const uint32_t high = t[2] >> 16 | t[3] << 8;
+  std::memcpy(out, &low, sizeof low);
+  std::memcpy(out + sizeof low, &high, sizeof high);
+#else
+  for (int i = 0; i < 4; ++i) PutTriple(t[i], out + 3 * i);
+#endif
+}
+
+// Sixteen copies of one triple, for long runs.
+inline void FillTriples(uint32_t triple, uint8_t* out, uint32_t count) {
+  constexpr uint32_t kPatternPixels = 16;
+  if (count >= kPatternPixels) {
+    uint8_t pattern[3 * kPatternPixels];
+    for (uint32_t i = 0; i < kPatternPixels; ++i) PutTriple(triple, pattern + 3 * i);
+    for (; count >= kPatternPixels; count -= kPatternPixels, out += sizeof pattern) {
+      std::memcpy(out, pattern, sizeof pattern);
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i, out += 3) PutTriple(triple, out);
+}
+
 bool BandComplete(const PictPictureDesc& picture) {
   return picture.bandRowsDone >= static_cast<uint32_t>(picture.bandRows);
 }
@@ -184,9 +220,50 @@ bool UnpackBitsBytes(const uint8_t** input, const uint8_t* inputEnd, uint8_t** o
   return UnpackBytesWhole(input, inputEnd, output, count);
 }
 
+void PictWidenPixels16(const uint8_t* in, uint32_t pixels, uint8_t* out, bool blueFirst) {
+  uint32_t x = 0;
+  for (; pixels - x >= 4; x += 4, in += 8, out += 12) {
+    const uint32_t t[4] = {Triple16(ReadBE16(in), blueFirst), Triple16(ReadBE16(in + 2), blueFirst),
+                           Triple16(ReadBE16(in + 4), blueFirst),
+                           Triple16(ReadBE16(in + 6), blueFirst)};
+    PutFourTriples(t, out);
+  }
+  for (; x < pixels; ++x, in += 2, out += 3) PutTriple(Triple16(ReadBE16(in), blueFirst), out);
+}
+
 bool UnpackBitsPixels16(const uint8_t** input, const uint8_t* inputEnd, uint8_t** output,
-                        uint32_t count) {
-  return Unpack<Pixel16Unit>(input, inputEnd, output, count, 0);
+                        uint32_t count, bool blueFirst) {
+  const uint8_t* in = *input;
+  uint8_t* out = *output;
+  uint32_t left = count;  // pixels still to come
+  while (left != 0 && in < inputEnd) {
+    const auto flag = static_cast<int8_t>(*in++);
+    const auto available = static_cast<uint32_t>(inputEnd - in) / 2;
+    if (flag >= 0) {
+      // A literal cut off by the end of the row's bytes keeps the pixels
+      // that are there, and the row ends.
+      uint32_t length = static_cast<uint32_t>(flag) + 1;
+      const bool cut = length > available;
+      if (cut) length = available;
+      const uint32_t kept = length < left ? length : left;
+      PictWidenPixels16(in, kept, out, blueFirst);
+      out += 3 * kept;
+      left -= kept;
+      in += 2 * length;
+      if (cut) break;
+    } else {
+      if (available == 0) break;
+      const uint32_t length = 1 - static_cast<int32_t>(flag);  // -128 is a run of 129
+      const uint32_t kept = length < left ? length : left;
+      FillTriples(Triple16(ReadBE16(in), blueFirst), out, kept);
+      out += 3 * kept;
+      left -= kept;
+      in += 2;
+    }
+  }
+  *input = in;
+  *output = out;
+  return left == 0;
 }
 
 PictStatus PictUnpackRows(RowTransfer* transfer, PictPictureDesc* picture,

@@ -25,6 +25,8 @@ PictStatus PictUnpackRows(RowTransfer* transfer, PictPictureDesc* picture,
 bool UnpackBitsBytes(const uint8_t** input, const uint8_t* inputEnd, uint8_t** output,
                      uint32_t count, uint32_t skip = 0);
 // Units are big-endian 16-bit pixels (x RRRRR GGGGG BBBBB), each written as
-// three bytes red, green, blue, every field shifted left by 3.
+// three bytes red, green, blue (or blue first), every field shifted left by 3.
 bool UnpackBitsPixels16(const uint8_t** input, const uint8_t* inputEnd, uint8_t** output,
-                        uint32_t count);
+                        uint32_t count, bool blueFirst = false);
+// `pixels` plain 16-bit pixels from `in`, widened so into `out`.
+void PictWidenPixels16(const uint8_t* in, uint32_t pixels, uint8_t* out, bool blueFirst);

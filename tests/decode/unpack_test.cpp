@@ -279,15 +279,17 @@ bool UnpackByteByByte(const Bytes& packets, uint32_t count, Bytes& out, size_t& 
 // Random packet bytes, whole and cut short, into rows of many lengths: the
 // unpacker writes exactly the units of the byte-by-byte rules, uses the same
 // input bytes, writes nothing past the row and says whether the row is whole.
+// Long rows take the unpacker's whole-packet copies until their last packets.
 TEST(Unpack, PacketsMatchTheByteByByteRules) {
   uint32_t seed = 99;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
     return seed >> 16;
   };
-  for (int trial = 0; trial < 3000; ++trial) {
-    const uint32_t count = 1 + next() % 300;
-    Bytes packets(next() % 400);
+  for (int trial = 0; trial < 6000; ++trial) {
+    const bool longRow = trial % 2 == 1;
+    const uint32_t count = 1 + next() % (longRow ? 4000 : 300);
+    Bytes packets(next() % (longRow ? 4400 : 400));
     for (uint8_t& b : packets) b = static_cast<uint8_t>(next());
     Bytes want;
     size_t used = 0;
@@ -303,6 +305,75 @@ TEST(Unpack, PacketsMatchTheByteByByteRules) {
     ASSERT_EQ(static_cast<size_t>(o - out.data()), want.size());
     ASSERT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(want.size())), want);
     for (size_t i = count; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << "past the row at " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 16-bit packets by the same rules, a pixel (two bytes) a unit, each pixel
+// widened field by field in the order asked for.
+bool UnpackPixels16OneByOne(const Bytes& packets, uint32_t count, bool blueFirst, Bytes& out,
+                            size_t& used) {
+  out.clear();
+  const auto put = [&](size_t at) {
+    const uint32_t pixel = static_cast<uint32_t>(packets[at]) << 8 | packets[at + 1];
+    const auto red = static_cast<uint8_t>(((pixel >> 10) & 0x1F) << 3);
+    const auto green = static_cast<uint8_t>(((pixel >> 5) & 0x1F) << 3);
+    const auto blue = static_cast<uint8_t>((pixel & 0x1F) << 3);
+    out.insert(out.end(), {blueFirst ? blue : red, green, blueFirst ? red : blue});
+  };
+  size_t p = 0;
+  while (out.size() < 3u * count && p < packets.size()) {
+    const auto flag = static_cast<int8_t>(packets[p++]);
+    if (flag >= 0) {
+      for (int k = 0; k <= flag; ++k) {
+        if (packets.size() - p < 2) {
+          used = p;
+          return out.size() == 3u * count;
+        }
+        if (out.size() < 3u * count) put(p);
+        p += 2;
+      }
+    } else {
+      if (packets.size() - p < 2) break;
+      for (int k = 0; k <= -flag; ++k) {
+        if (out.size() < 3u * count) put(p);
+      }
+      p += 2;
+    }
+  }
+  used = p;
+  return out.size() == 3u * count;
+}
+
+TEST(Unpack, SixteenBitPacketsMatchTheOneByOneRulesInEitherOrder) {
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    const bool blueFirst = trial % 2 == 1;
+    const uint32_t count = 1 + next() % 700;
+    Bytes packets(next() % 1200);
+    for (uint8_t& b : packets) b = static_cast<uint8_t>(next());
+    Bytes want;
+    size_t used = 0;
+    const bool whole = UnpackPixels16OneByOne(packets, count, blueFirst, want, used);
+
+    Bytes out(3 * count + kSentinel, 0xEE);
+    const uint8_t* in = packets.data();
+    uint8_t* o = out.data();
+    const bool got =
+        UnpackBitsPixels16(&in, packets.data() + packets.size(), &o, count, blueFirst);
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ASSERT_EQ(got, whole);
+    ASSERT_EQ(static_cast<size_t>(in - packets.data()), used);
+    ASSERT_EQ(static_cast<size_t>(o - out.data()), want.size());
+    ASSERT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(want.size())), want);
+    for (size_t i = want.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << "past at " << i;
   }
 }
 
