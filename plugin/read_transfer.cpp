@@ -65,8 +65,47 @@ const uint8_t* HostRow(const HostRowForm& form, const uint8_t* decoded) {
   return form.staging;
 }
 
+namespace {
+
+// A call's rows into a mapping through one view of all of them, rather than
+// a view (a map and an unmap) for each row. The rows lie bottom-up: the
+// call's last row lowest. Rows written count once the view is unmapped,
+// those before a stop included.
+RowsResult DeliverRowsThroughView(HostTransfer& t, const HostRowForm& form,
+                                  const uint8_t* firstRow, uint32_t count, uint32_t rowBytes) {
+  const uint32_t low = RowOffset(t.places, t.rowsDone + count - 1);
+  const uint32_t length = RowOffset(t.places, t.rowsDone) - low + form.stride;
+  RowView view{};
+  if (!MapRowView(*t.desc, low, length, view)) {
+    ProgressEnd(*t.progress);
+    return RowsResult::kFailure;
+  }
+  RowsResult result = RowsResult::kGoOn;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!TransferProgressBeforeRow(*t.progress, t.rowsDone)) {
+      result = RowsResult::kStop;
+      break;
+    }
+    const uint8_t* row = HostRow(form, firstRow + static_cast<size_t>(i) * rowBytes);
+    std::memcpy(view.row + (RowOffset(t.places, t.rowsDone) - low), row, form.stride);
+    ++t.rowsDone;
+  }
+  if (!PlatUnmapView(view.view)) {
+    ProgressEnd(*t.progress);
+    return RowsResult::kFailure;
+  }
+  return result;
+}
+
+}  // namespace
+
 RowsResult DeliverRows(HostTransfer& transfer, const HostRowForm& form, const uint8_t* firstRow,
                        uint16_t count, uint32_t rowBytes) {
+  if (transfer.desc->storageKind == kStorageMapping && count > 1) {
+    if (transfer.rowsDone >= transfer.places.height) return RowsResult::kGoOn;
+    const uint32_t left = transfer.places.height - transfer.rowsDone;
+    return DeliverRowsThroughView(transfer, form, firstRow, count < left ? count : left, rowBytes);
+  }
   for (uint32_t i = 0; i < count; ++i) {
     if (transfer.rowsDone >= transfer.places.height) return RowsResult::kGoOn;
     const uint8_t* row = HostRow(form, firstRow + static_cast<size_t>(i) * rowBytes);

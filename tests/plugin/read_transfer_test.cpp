@@ -122,9 +122,9 @@ TEST_F(PixelRead, ChunksOfWholeRowsBelow64KiB) {
   }
 }
 
-// Each row through a view of its own from the aligned offset below it, just
-// long enough to reach the row's end: the mapping is exactly the storage,
-// so a longer view of the last row would be refused.
+// A call's rows through one view from the aligned offset below the lowest
+// of them, just long enough to reach the end of the highest: the mapping is
+// exactly the storage, so a longer view would be refused.
 TEST_F(PixelRead, MappingViewsAreAlignedAndReachTheRowsEnd) {
   std::vector<uint32_t> granularities = {16, 64, 65536};
   if (!HostSetMappingGranularity(16)) granularities = {HostMappingGranularity()};
