@@ -71,8 +71,8 @@ namespace {
 // a view (a map and an unmap) for each row. The rows lie bottom-up: the
 // call's last row lowest. Rows written count once the view is unmapped,
 // those before a stop included.
-RowsResult DeliverRowsThroughView(HostTransfer& t, const HostRowForm& form,
-                                  const uint8_t* firstRow, uint32_t count, uint32_t rowBytes) {
+RowsResult DeliverRowsThroughView(HostTransfer& t, const HostRowForm& form, const uint8_t* firstRow,
+                                  uint32_t count, uint32_t rowBytes) {
   const uint32_t low = RowOffset(t.places, t.rowsDone + count - 1);
   const uint32_t length = RowOffset(t.places, t.rowsDone) - low + form.stride;
   RowView view{};

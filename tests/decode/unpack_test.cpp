@@ -366,8 +366,7 @@ TEST(Unpack, SixteenBitPacketsMatchTheOneByOneRulesInEitherOrder) {
     Bytes out(3 * count + kSentinel, 0xEE);
     const uint8_t* in = packets.data();
     uint8_t* o = out.data();
-    const bool got =
-        UnpackBitsPixels16(&in, packets.data() + packets.size(), &o, count, blueFirst);
+    const bool got = UnpackBitsPixels16(&in, packets.data() + packets.size(), &o, count, blueFirst);
     SCOPED_TRACE("trial " + std::to_string(trial));
     ASSERT_EQ(got, whole);
     ASSERT_EQ(static_cast<size_t>(in - packets.data()), used);
