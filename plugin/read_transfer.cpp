@@ -175,8 +175,8 @@ int32_t ReadImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
   s.readsSimpleFile = false;
   // The header's view serves only the file it was taken of, whole as it was.
   if (file != s.viewedFile || !PlatFileViewCurrent(file, &s.readView)) CloseReadView();
-  HostTransfer host{transfer, nullptr,     {bitsOffset, s.hostStride, s.imageHeight},
-                    0,        &s.progress, FileBlock{}};
+  HostTransfer host{transfer,    nullptr, {bitsOffset, s.hostStride, s.imageHeight}, 0, &s.progress,
+                    FileBlock{}, false};
   if (!RowOffsetsFit(host.places)) return ReleaseAndFail();
   host.base = static_cast<uint8_t*>(ReachHostStorage(*transfer, s.lockedHostHandle));
   if (host.base == nullptr) return ReleaseAndFail();
@@ -196,6 +196,7 @@ int32_t ReadImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
   if (PictDecodeBegin(&block) != PictStatus::kSuccess) return ReleaseAndFail();
 
   const HostRowForm form = ReadRowForm(s);
+  host.streamRows = transfer->storageKind == kStorageMemory && StreamsRowsIntoMemory(host.places);
   int32_t result = 1;
   while (host.rowsDone < s.imageHeight) {
     if (PictDecodeRows(&block) != PictStatus::kSuccess || block.rowCount == 0) {
@@ -213,6 +214,7 @@ int32_t ReadImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
       break;
     }
   }
+  EndStreamedRows(host);
   if (PictDecodeEnd(&block) != PictStatus::kSuccess) result = 0;
   ReleaseSessionBuffers();
   TransferProgressEnd(s.progress, s.imageHeight);

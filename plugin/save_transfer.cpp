@@ -26,8 +26,8 @@ int32_t SaveImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
   if (transfer == nullptr || s.ioHandle == nullptr || s.stateHandle == nullptr || !s.encoderReady) {
     return 0;
   }
-  HostTransfer host{transfer, nullptr,     {bitsOffset, s.hostStride, s.imageHeight},
-                    0,        &s.progress, FileBlock{}};
+  HostTransfer host{transfer,    nullptr, {bitsOffset, s.hostStride, s.imageHeight}, 0, &s.progress,
+                    FileBlock{}, false};
   if (!RowOffsetsFit(host.places)) return 0;
   // Rows from a mapping or a file need no address.
   host.base = static_cast<uint8_t*>(ReachHostStorage(*transfer, s.lockedHostHandle));

@@ -2,7 +2,33 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// From this size of image on, rows go to memory past the caches.
+constexpr uint64_t kStreamedImageBytes = 8u << 20;
+
+// `length` bytes to `out` with stores that do not keep the lines in the
+// caches: the head up to 16-byte alignment and the tail copied as usual.
+void CopyPastCaches(uint8_t* out, const uint8_t* in, uint32_t length) {
+#if defined(__SSE2__)
+  const auto misaligned = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out) & 15u);
+  uint32_t head = misaligned == 0 ? 0 : 16 - misaligned;
+  if (head > length) head = length;
+  std::memcpy(out, in, head);
+  uint32_t done = head;
+  for (; length - done >= 16; done += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + done), bytes);
+  }
+  std::memcpy(out + done, in + done, length - done);
+#else
+  std::memcpy(out, in, length);
+#endif
+}
 
 constexpr uint32_t kChunkLimit = 0xFFFF;  // bytes of rows one codec call moves
 
@@ -62,7 +88,9 @@ RowsResult MoveNextRow(HostTransfer& t, uint8_t* row, uint32_t length, Direction
   const TransferDesc& transfer = *t.desc;
   const uint32_t offset = RowOffset(t.places, t.rowsDone);
   if (transfer.storageKind == kStorageMemory) {
-    if (direction == Direction::kIntoHost) {
+    if (direction == Direction::kIntoHost && t.streamRows) {
+      CopyPastCaches(t.base + offset, row, length);
+    } else if (direction == Direction::kIntoHost) {
       std::memcpy(t.base + offset, row, length);
     } else {
       std::memcpy(row, t.base + offset, length);
@@ -97,6 +125,18 @@ bool RowOffsetsFit(const HostRowPlaces& places) {
 
 uint32_t RowOffset(const HostRowPlaces& places, uint32_t row) {
   return static_cast<uint32_t>(places.bitsOffset) + places.stride * (places.height - 1 - row);
+}
+
+bool StreamsRowsIntoMemory(const HostRowPlaces& places) {
+  return static_cast<uint64_t>(places.stride) * places.height >= kStreamedImageBytes;
+}
+
+void EndStreamedRows(const HostTransfer& transfer) {
+#if defined(__SSE2__)
+  if (transfer.streamRows) _mm_sfence();
+#else
+  (void)transfer;
+#endif
 }
 
 uint32_t RowsPerChunk(uint32_t rowBytes) {

@@ -75,7 +75,17 @@ struct HostTransfer {
   uint32_t rowsDone;  // picture rows moved so far, from the top
   TransferProgress* progress;
   FileBlock block;  // rows fetched from a file; zero: none
+  // Rows stored into memory bypass the caches (see StreamsRowsIntoMemory).
+  bool streamRows;
 };
+
+// Whether rows stored into memory storage of `places` go past the caches:
+// for an image larger than the caches hold, storing each row through them
+// first reads the lines it overwrites from memory, half again the traffic.
+bool StreamsRowsIntoMemory(const HostRowPlaces& places);
+// After the last row stored with streamRows: the rows are in memory for
+// whoever reads them next.
+void EndStreamedRows(const HostTransfer& transfer);
 
 // How a run of rows between the codec and the host's storage ended.
 enum class RowsResult {

@@ -180,7 +180,7 @@ TEST(DeliverRows, RowsPastTheHeightAreDropped) {
   TransferDesc transfer{};
   transfer.buffer = storage;
   TransferProgress progress{};
-  HostTransfer host{&transfer, storage, {0, 4, 2}, 1, &progress, FileBlock{}};
+  HostTransfer host{&transfer, storage, {0, 4, 2}, 1, &progress, FileBlock{}, false};
   HostRowForm form{};
   form.width = 4;
   form.pixelBytes = 4;
@@ -190,6 +190,43 @@ TEST(DeliverRows, RowsPastTheHeightAreDropped) {
   const uint8_t want[8] = {1, 1, 1, 1, 0xEE, 0xEE, 0xEE, 0xEE};
   EXPECT_EQ(std::memcmp(storage, want, 8), 0);
   EXPECT_EQ(DeliverRows(host, form, rows, 0, 4), RowsResult::kGoOn);
+}
+
+// Rows stored past the caches (large images in memory) land as copied, at
+// any alignment and length, and nothing around them is touched.
+TEST(DeliverRows, RowsStreamedIntoMemoryLandAsTheyAre) {
+  for (uint32_t stride = 1; stride <= 70; stride += 3) {
+    for (uint32_t misaligned = 0; misaligned < 16; misaligned += 5) {
+      SCOPED_TRACE(testing::Message() << "stride " << stride << ", misaligned " << misaligned);
+      constexpr uint32_t kRows = 3;
+      std::vector<uint8_t> storage(32 + stride * kRows + 32, 0xEE);
+      uint8_t* base = storage.data() + 16 + misaligned;
+      std::vector<uint8_t> rows(stride * kRows);
+      for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7 + 1);
+      TransferDesc transfer{};
+      transfer.buffer = base;
+      TransferProgress progress{};
+      HostTransfer host{&transfer, base, {0, stride, kRows}, 0, &progress, FileBlock{}, true};
+      HostRowForm form{};
+      form.width = stride;
+      form.pixelBytes = stride;
+      form.stride = stride;
+      ASSERT_EQ(DeliverRows(host, form, rows.data(), kRows, stride), RowsResult::kGoOn);
+      EndStreamedRows(host);
+      for (uint32_t r = 0; r < kRows; ++r) {
+        const uint8_t* stored = base + stride * (kRows - 1 - r);  // bottom-up
+        EXPECT_EQ(std::vector<uint8_t>(stored, stored + stride),
+                  std::vector<uint8_t>(rows.begin() + stride * r, rows.begin() + stride * (r + 1)))
+            << "row " << r;
+      }
+      for (uint8_t* p = storage.data(); p < base; ++p) ASSERT_EQ(*p, 0xEE);
+      for (uint8_t* p = base + stride * kRows; p < storage.data() + storage.size(); ++p) {
+        ASSERT_EQ(*p, 0xEE);
+      }
+    }
+  }
+  EXPECT_FALSE(StreamsRowsIntoMemory({0, 4000, 2000}));
+  EXPECT_TRUE(StreamsRowsIntoMemory({0, 12000, 3000}));
 }
 
 TEST_F(PixelRead, ProgressOfTwentyRows) {
