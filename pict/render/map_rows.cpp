@@ -80,24 +80,6 @@ void Interleave(const uint8_t* planes, uint32_t count, uint32_t width, uint8_t* 
   PlanarToInterleaved(r, out, nullptr, width, 3 * width, 1, 1);
 }
 
-// Red-first triples to blue-first ones, in place.
-void SwapTripleEnds(uint8_t* row, uint32_t pixels) {
-  for (uint32_t x = 0; x < pixels; ++x, row += 3) {
-    const uint8_t first = row[0];
-    row[0] = row[2];
-    row[2] = first;
-  }
-}
-
-void WidenPixels16(const uint8_t* in, uint32_t width, uint8_t* out) {
-  for (uint32_t x = 0; x < width; ++x, in += 2, out += 3) {
-    const uint16_t pixel = ReadBE16(in);
-    out[0] = static_cast<uint8_t>((pixel & 0x1F) << 3);
-    out[1] = static_cast<uint8_t>(((pixel >> 5) & 0x1F) << 3);
-    out[2] = static_cast<uint8_t>(((pixel >> 10) & 0x1F) << 3);
-  }
-}
-
 }  // namespace
 
 PictReason PictMapRowsSetUpAs(const PictPixelOpcode& record, bool plainBySize, PictMapRows* rows) {
@@ -167,7 +149,7 @@ PictReason PictMapRowRead(const PictMapRows& rows, PictByteWindow* w, uint8_t* s
     bool whole = false;
     if (rows.form == kPictRowsPixels16) {
       uint8_t* out = stored;
-      whole = UnpackBitsPixels16(&in, end, &out, rows.width);
+      whole = UnpackBitsPixels16(&in, end, &out, rows.width, true);
     } else {
       uint8_t* out = stored;
       whole = UnpackBitsBytes(&in, end, &out, rows.storedBytes);
@@ -194,10 +176,9 @@ PictReason PictMapRowRead(const PictMapRows& rows, PictByteWindow* w, uint8_t* s
       break;
     case kPictRowsPixels16:
       if (rows.packed) {
-        SwapTripleEnds(stored, rows.width);  // unpacking widened them red first
-        *row = stored;
+        *row = stored;  // unpacking widened them blue first
       } else {
-        WidenPixels16(stored, rows.width, converted);
+        PictWidenPixels16(stored, rows.width, converted, true);
         *row = converted;
       }
       break;

@@ -247,6 +247,15 @@ TEST(Unpack, UnpackBitsMovesBothPositions) {
   EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Bytes({9, 5, 6, 0xEE}));
 }
 
+// A small fixed-seed generator, so that every run tries the same packets.
+struct Lcg {
+  uint32_t seed;
+  uint32_t operator()() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  }
+};
+
 // The packet rules one unit at a time, with the cuts of a damaged row: a
 // literal cut off by the end of the bytes keeps what is there and ends the
 // row, a run without its byte ends it, and nothing goes past `count`.
@@ -281,11 +290,7 @@ bool UnpackByteByByte(const Bytes& packets, uint32_t count, Bytes& out, size_t& 
 // input bytes, writes nothing past the row and says whether the row is whole.
 // Long rows take the unpacker's whole-packet copies until their last packets.
 TEST(Unpack, PacketsMatchTheByteByByteRules) {
-  uint32_t seed = 99;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 16;
-  };
+  Lcg next{99};
   for (int trial = 0; trial < 6000; ++trial) {
     const bool longRow = trial % 2 == 1;
     const uint32_t count = 1 + next() % (longRow ? 4000 : 300);
@@ -349,11 +354,7 @@ bool UnpackPixels16OneByOne(const Bytes& packets, uint32_t count, bool blueFirst
 }
 
 TEST(Unpack, SixteenBitPacketsMatchTheOneByOneRulesInEitherOrder) {
-  uint32_t seed = 7;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 16;
-  };
+  Lcg next{7};
   for (int trial = 0; trial < 3000; ++trial) {
     const bool blueFirst = trial % 2 == 1;
     const uint32_t count = 1 + next() % 700;

@@ -57,6 +57,15 @@ class Save : public ::testing::Test {
     EXPECT_EQ(image.readResult, 1);
     return HostRows(image);
   }
+  // A save into `out` with progress on, each call noting how many bytes
+  // the file held when it came.
+  SaveOutcome SaveNotingProgress(const HostPicture& picture) {
+    kelSetWaitingCallback(&Record);
+    SaveRequest request;
+    request.storage = Storage::kProgressAddress;
+    request.noteFile = &savingFile;
+    return SaveThroughHandle(entries, picture, out.path, request);
+  }
   TempFile out{"save-transfer.pct"};
   SaveEntries entries = LinkedSaveEntries();
 };
@@ -101,11 +110,7 @@ TEST_F(Save, RowsReachTheEncoderInChunksOf65535Bytes) {
     HostAskWholeWrites(pieces);
     calls.clear();
     const HostPicture picture = MakeHostPicture(8, 300, 500, 3, Pixels::kFlat);
-    kelSetWaitingCallback(&Record);
-    SaveRequest request;
-    request.storage = Storage::kProgressAddress;
-    request.noteFile = &savingFile;
-    const SaveOutcome saved = SaveThroughHandle(entries, picture, out.path, request);
+    const SaveOutcome saved = SaveNotingProgress(picture);
     ASSERT_EQ(saved.saveResult, 1);
     const int32_t header = 638 + 8 * 256;
     ASSERT_EQ(calls.size(), 1u + 63u + 2u);
@@ -126,11 +131,7 @@ TEST_F(Save, RowsReachTheEncoderInChunksOf65535Bytes) {
 TEST_F(Save, PackedRowsReachTheFileInWholePieces) {
   HostAskWholeWrites(true);
   const HostPicture picture = MakeHostPicture(8, 1000, 3000, 3, Pixels::kNoise);
-  kelSetWaitingCallback(&Record);
-  SaveRequest request;
-  request.storage = Storage::kProgressAddress;
-  request.noteFile = &savingFile;
-  const SaveOutcome saved = SaveThroughHandle(entries, picture, out.path, request);
+  const SaveOutcome saved = SaveNotingProgress(picture);
   ASSERT_EQ(saved.saveResult, 1);
   int32_t before = 0;
   for (const Call& call : calls) {
@@ -186,11 +187,7 @@ TEST_F(Save, StopInALaterChunkKeepsTheEarlierChunksOnly) {
 TEST_F(Save, StopInALaterChunkKeepsTheEarlierPiecesOnly) {
   HostAskWholeWrites(true);
   const HostPicture picture = MakeHostPicture(8, 1000, 3000, 5, Pixels::kNoise);
-  kelSetWaitingCallback(&Record);
-  SaveRequest request;
-  request.storage = Storage::kProgressAddress;
-  request.noteFile = &savingFile;
-  const SaveOutcome whole = SaveThroughHandle(entries, picture, out.path, request);
+  const SaveOutcome whole = SaveNotingProgress(picture);
   ASSERT_EQ(whole.saveResult, 1);
   const std::vector<Call> run = calls;
   // The first position after a piece has gone out, and one before any has.
@@ -200,9 +197,8 @@ TEST_F(Save, StopInALaterChunkKeepsTheEarlierPiecesOnly) {
   for (const Call& stop : {run[2], *piece}) {
     SCOPED_TRACE(stop.position);
     calls.clear();
-    kelSetWaitingCallback(&Record);
     stopAt = stop.position;
-    const SaveOutcome saved = SaveThroughHandle(entries, picture, out.path, request);
+    const SaveOutcome saved = SaveNotingProgress(picture);
     EXPECT_EQ(saved.saveResult, 0);
     EXPECT_EQ(saved.file.size(), static_cast<size_t>(stop.fileBytes));
     ASSERT_LT(saved.file.size(), whole.file.size());

@@ -86,6 +86,37 @@ TEST(RenderTest, MapsOverlapInOrderOnAWhiteFrameWithNegativeOrigin) {
             ".......#.#\n");
 }
 
+// 16-bit maps, rows packed (pack type 0, 16-bit packets) and plain (pack
+// type 1), drawn on the canvas as two bands of one frame placed apart: red,
+// green and blue each land in their own channel.
+TEST(RenderTest, SixteenBitMapsPackedAndPlainKeepTheirChannels) {
+  const std::vector<uint16_t> pixels = {0x7C00, 0x03E0, 0x001F, 0x4210};  // red, green, blue, grey
+  PictureWriter w({0, 0, 2, 5});
+  for (const int packType : {0, 1}) {
+    PictureBuilder map;
+    map.bytes.clear();
+    map.Long(0xFF).Word(0x8000u | 8u);
+    map.PixMapAt(0, 0, 1, 4, packType, 16, 16, 3, 5, 72);
+    map.Rect(0, 0, 1, 4).Rect(packType, packType, packType + 1, packType + 4).Word(0);
+    if (packType == 0) {
+      map.PackedRow(PackBits16(pixels), false);
+    } else {
+      for (const uint16_t pixel : pixels) map.Word(pixel);
+    }
+    w.Raw(0x009A, map.bytes);
+  }
+  const RenderResult r = RenderFile(w.End());
+  ASSERT_EQ(r.reason, PictReason::kNone) << to_string(r.reason);
+  const PictRgb want[4] = {{248, 0, 0}, {0, 248, 0}, {0, 0, 248}, {128, 128, 128}};
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) {
+      const PictRgb got = At(r.image, x + y, y);
+      EXPECT_TRUE(Is(got, want[x])) << "row " << y << ", pixel " << x << ": " << int{got.red} << " "
+                                    << int{got.green} << " " << int{got.blue};
+    }
+  }
+}
+
 TEST(RenderTest, ClipRegionAndMaskShapeWhatIsDrawn) {
   PictureWriter w({0, 0, 6, 8});
   // An L-shaped clip, then a map masked to its left half.
