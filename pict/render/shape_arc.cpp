@@ -10,14 +10,18 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 struct Wedge {
-  ArcAngles angles;
+  int32_t extent;
   double width;  // of the rectangle, pixels
   double height;
   int32_t left;
   int32_t top;
-  // Of each edge (start, end): sine, cosine and tangent of its angle.
+  int32_t widthPixels;
+  int32_t heightPixels;
+  // Of each edge (start, end): sine, cosine, the cosine negated and the
+  // tangent of its angle.
   double edgeSin[2];
   double edgeCos[2];
+  double edgeNegCos[2];
   double edgeTan[2];
   // The first pixels right of the centre column's two edges (x2 = -1 and
   // x2 = 0), the same on every row.
@@ -33,77 +37,123 @@ double PixelRightOf(const Wedge& wedge, double x2) {
   return std::floor((x2 + wedge.width - 1) / 2.0) + 1 + wedge.left;
 }
 
+// One row of the wedge: its offset from the centre in half pixels (a whole
+// number: the pixel centres of row y lie at y2 = 2 * (y - top) + 1 - height),
+// that offset times the width, and each edge's sine times that.
+struct WedgeRowTerms {
+  double y2;
+  double py;
+  double sinPy[2];
+  bool middle;  // y2 == 0
+};
+
+WedgeRowTerms RowTerms(const Wedge& wedge, int32_t y) {
+  WedgeRowTerms t;
+  const int32_t offset = 2 * (y - wedge.top) + 1 - wedge.heightPixels;
+  t.y2 = static_cast<double>(offset);
+  t.py = t.y2 * wedge.width;
+  t.sinPy[0] = wedge.edgeSin[0] * t.py;
+  t.sinPy[1] = wedge.edgeSin[1] * t.py;
+  t.middle = offset == 0;
+  return t;
+}
+
 // Whether the pixel's centre lies in the wedge: its direction from the
 // centre, on the rectangle made square, within [start, start + extent)
 // clockwise. Decided by the signs of cross products with the edges'
 // directions (x right, y down: positive when the second turns clockwise
-// from the first).
-// y2 is the row's offset, RowOffset.
-bool PixelInWedge(const Wedge& wedge, int32_t x, double y2) {
-  const double x2 = 2.0 * (static_cast<double>(x) - wedge.left) + 1 - wedge.width;
-  if (x2 == 0 && y2 == 0) return true;
-  const double px = x2 * wedge.height;  // (x2 / width, y2 / height) scaled by both
-  const double py = y2 * wedge.width;
-  auto cross = [&](int edge, bool edgeFirst) {
-    const double ex = wedge.edgeSin[edge];
-    const double ey = -wedge.edgeCos[edge];
-    return edgeFirst ? ex * py - ey * px : px * ey - py * ex;
-  };
-  const int32_t extent = wedge.angles.extent;
-  if (extent == 180) {
-    const double c = cross(0, true);
-    return c > 0 || (c == 0 && wedge.edgeSin[0] * px - wedge.edgeCos[0] * py > 0);
+// from the first). A cross product is a difference of two products, and
+// its sign is the order of the two, so each is a comparison of the row's
+// product with the pixel's.
+bool PixelInWedge(const Wedge& wedge, int32_t x, const WedgeRowTerms& row) {
+  const int32_t offset = 2 * (x - wedge.left) + 1 - wedge.widthPixels;
+  if (offset == 0 && row.middle) return true;
+  const double px = static_cast<double>(offset) * wedge.height;
+  const double cos0 = wedge.edgeNegCos[0] * px;
+  const double cos1 = wedge.edgeNegCos[1] * px;
+  const int32_t extent = wedge.extent;
+  if (extent < 180) return row.sinPy[0] >= cos0 && cos1 > row.sinPy[1];
+  if (extent > 180) {
+    // The rest of the circle, from the end edge to the start edge, is less
+    // than a half turn.
+    return !(row.sinPy[1] >= cos1 && cos0 > row.sinPy[0]);
   }
-  if (extent < 180) return cross(0, true) >= 0 && cross(1, false) > 0;
-  // The rest of the circle, from the end edge to the start edge, is less
-  // than a half turn.
-  return !(cross(1, true) >= 0 && cross(0, false) > 0);
+  return row.sinPy[0] > cos0 ||
+         (row.sinPy[0] == cos0 && wedge.edgeSin[0] * px - wedge.edgeCos[0] * row.py > 0);
+}
+
+// Where an edge meets the row, as a column limited to [from, to].
+int32_t EdgeCut(const Wedge& wedge, int edge, double y2, int32_t from, int32_t to) {
+  const double pixel = PixelRightOf(wedge, -y2 * wedge.width * wedge.edgeTan[edge] / wedge.height);
+  if (!(pixel > from)) return from;
+  if (!(pixel < to)) return to;
+  return static_cast<int32_t>(pixel);
+}
+
+inline void SortPair(int32_t& a, int32_t& b) {
+  const int32_t low = a < b ? a : b;
+  b = a < b ? b : a;
+  a = low;
 }
 
 // Along one row the direction to the pixels turns one way only, so the
 // wedge's edges (and the centre column) cut the row into at most five
 // pieces that are each wholly inside or outside; each piece is judged by
 // its middle pixel. An edge crosses the row of offset y2 at
-// x2 = -y2 * width * tan(angle) / height.
-// The row's offset from the centre in half pixels, a whole number: the
-// pixel centres of row y lie at y2 = 2 * (y - top) + 1 - height.
-double RowOffset(const Wedge& wedge, int32_t y) {
-  return 2.0 * (static_cast<double>(y) - wedge.top) + 1 - wedge.height;
-}
-
-RowSpans WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y) {
-  if (shape.count == 0) return shape;
+// x2 = -y2 * width * tan(angle) / height. The pieces inside are cut by the
+// shape's spans of the row and sent to the sink. A cut outside the row is
+// taken as the row's end, where it leaves an empty piece.
+void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, const ShapeRect& bounds,
+              const SpanSink& sink) {
+  if (shape.count == 0) return;
   const int32_t rowLeft = shape.x0[0];
   const int32_t rowRight = shape.x1[shape.count - 1];
-  const double y2 = RowOffset(wedge, y);
-  int32_t cuts[4];
-  int cutCount = 0;
+  const WedgeRowTerms terms = RowTerms(wedge, y);
+  auto limit = [&](int32_t pixel) { return Max32(rowLeft, Min32(pixel, rowRight)); };
+  int32_t cut[6];
+  cut[0] = rowLeft;
   // The centre column is a piece of its own: straight above or below the
   // centre lies exactly on the 0 or 180 degree edge.
-  for (const int32_t pixel : wedge.centreCutPixel) {
-    if (pixel > rowLeft && pixel < rowRight) cuts[cutCount++] = pixel;
-  }
+  cut[1] = limit(wedge.centreCutPixel[0]);
+  cut[2] = limit(wedge.centreCutPixel[1]);
   // Only an edge pointing into this half of the oval meets the row.
-  const bool* meets = y2 < 0 ? wedge.meetsTop : y2 > 0 ? wedge.meetsBottom : nullptr;
-  for (int edge = 0; meets != nullptr && edge < 2; ++edge) {
-    if (!meets[edge]) continue;
-    const double pixel =
-        PixelRightOf(wedge, -y2 * wedge.width * wedge.edgeTan[edge] / wedge.height);
-    if (pixel > rowLeft && pixel < rowRight) cuts[cutCount++] = static_cast<int32_t>(pixel);
-  }
-  for (int i = 1; i < cutCount; ++i) {
-    for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
-  }
-  RowSpans inside;
-  int32_t from = rowLeft;
-  for (int i = 0; i <= cutCount; ++i) {
-    const int32_t to = i < cutCount ? cuts[i] : rowRight;
-    if (to > from && PixelInWedge(wedge, from + (to - from - 1) / 2, y2)) {
-      RowSpansAdd(inside, from, to);
+  const bool* meets = terms.y2 < 0 ? wedge.meetsTop : terms.y2 > 0 ? wedge.meetsBottom : nullptr;
+  cut[3] = meets != nullptr && meets[0] ? EdgeCut(wedge, 0, terms.y2, rowLeft, rowRight) : rowLeft;
+  cut[4] = meets != nullptr && meets[1] ? EdgeCut(wedge, 1, terms.y2, rowLeft, rowRight) : rowLeft;
+  cut[5] = rowRight;
+  // Cuts 1 .. 4 in order (the centre's two already are).
+  SortPair(cut[3], cut[4]);
+  SortPair(cut[1], cut[3]);
+  SortPair(cut[2], cut[4]);
+  SortPair(cut[2], cut[3]);
+  // The pieces inside, joined where they touch: at most three spans.
+  int32_t inside0[3];
+  int32_t inside1[3];
+  int n = 0;
+  for (int i = 0; i < 5; ++i) {
+    const int32_t from = cut[i];
+    const int32_t to = cut[i + 1];
+    if (to <= from || !PixelInWedge(wedge, from + (to - from - 1) / 2, terms)) continue;
+    if (n > 0 && inside1[n - 1] == from) {
+      inside1[n - 1] = to;
+    } else {
+      inside0[n] = from;
+      inside1[n] = to;
+      ++n;
     }
-    from = std::max(from, to);
   }
-  return RowSpansIntersect(shape, inside);
+  // The shape's spans within them, in order; they never touch, as the
+  // shape's do not.
+  int j = 0;
+  for (int i = 0; i < shape.count; ++i) {
+    for (; j < n && inside1[j] <= shape.x0[i]; ++j) {
+    }
+    for (int k = j; k < n && inside0[k] < shape.x1[i]; ++k) {
+      const int32_t x0 = Max32(Max32(shape.x0[i], inside0[k]), bounds.left);
+      const int32_t x1 = Min32(Min32(shape.x1[i], inside1[k]), bounds.right);
+      if (x0 < x1) sink.span(sink.context, y, x0, x1);
+    }
+  }
 }
 
 void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_t penWidth,
@@ -114,23 +164,21 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
   if (frame && (penWidth <= 0 || penHeight <= 0)) return;
   const int32_t width = rect.right - rect.left;
   const int32_t height = rect.bottom - rect.top;
-  Wedge wedge{angles,
-              static_cast<double>(width),
-              static_cast<double>(height),
-              rect.left,
-              rect.top,
-              {0, 0},
-              {0, 0},
-              {0, 0},
-              {0, 0},
-              {false, false},
-              {false, false}};
+  Wedge wedge{};
+  wedge.extent = angles.extent;
+  wedge.width = static_cast<double>(width);
+  wedge.height = static_cast<double>(height);
+  wedge.left = rect.left;
+  wedge.top = rect.top;
+  wedge.widthPixels = width;
+  wedge.heightPixels = height;
   wedge.centreCutPixel[0] = static_cast<int32_t>(PixelRightOf(wedge, -1.0));
   wedge.centreCutPixel[1] = static_cast<int32_t>(PixelRightOf(wedge, 0.0));
   for (int edge = 0; edge < 2; ++edge) {
     const double radians = (angles.start + (edge == 0 ? 0 : angles.extent)) * (kPi / 180.0);
     wedge.edgeSin[edge] = std::sin(radians);
     wedge.edgeCos[edge] = std::cos(radians);
+    wedge.edgeNegCos[edge] = -wedge.edgeCos[edge];
     wedge.edgeTan[edge] = std::tan(radians);
     const double c = wedge.edgeCos[edge];
     const bool upright = std::fabs(c) < 1e-12;  // meets no row off the middle
@@ -150,8 +198,11 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
     if (hollow && y >= innerRect.top && y < innerRect.bottom) {
       row = RowSpansSubtract(row, OvalRow(innerRect, inner, y));
     }
-    if (angles.extent < 360) row = WedgeRow(wedge, row, y);
-    RowSpansEmit(row, y, bounds.left, bounds.right, sink);
+    if (angles.extent < 360) {
+      WedgeRow(wedge, row, y, bounds, sink);
+    } else {
+      RowSpansEmit(row, y, bounds.left, bounds.right, sink);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "pict/render/shape_oval.h"
 #include "pict/render/shape_poly.h"
 #include "pict/render/shape_rect.h"
+#include "tests/render/arc_reference.h"
 #include "tests/render/span_grid.h"
 
 namespace {
@@ -496,6 +497,50 @@ TEST(ShapeArc, FrameArcIsTheFramedOvalInsideTheWedge) {
               return frame.At(x, y) > 0 && wedge.At(x, y) > 0;
             }));
   EXPECT_GT(arc.Covered(), 0);
+}
+
+// Spans as a shape sends them, in order.
+struct SpanLog {
+  std::vector<int32_t> values;
+  SpanSink Sink() {
+    return SpanSink{this, [](void* c, int32_t y, int32_t x0, int32_t x1) {
+                      auto& v = static_cast<SpanLog*>(c)->values;
+                      v.insert(v.end(), {y, x0, x1});
+                    }};
+  }
+};
+
+// Every arc sends the spans of the plain model, in the same order: every
+// size up to 24 pixels each way, start angles round the circle, arc angles
+// about each half and whole turn, painted and framed, whole and cut by
+// bounds through the middle.
+TEST(ShapeArc, RowsAreThePlainModelsForEverySizeAndAngle) {
+  const int32_t extents[] = {1, 7, 45, 89, 90, 91, 179, 180, 181, 269, 270, 300, 359, -60};
+  const ShapeRect cut{-100, -100, 9, 7};
+  for (int32_t w = 1; w <= 24; ++w) {
+    for (int32_t h = 1; h <= 24; ++h) {
+      const ShapeRect r{-3, 2, w - 3, h + 2};
+      for (int32_t start = 0; start < 360; start += (w + h) % 2 == 0 ? 3 : 5) {
+        for (const int32_t extent : extents) {
+          for (int verb = 0; verb < 3; ++verb) {
+            const ShapeRect bounds = verb == 2 ? cut : ShapeRect{-100, -100, 100, 100};
+            SpanLog got;
+            SpanLog want;
+            if (verb == 0) {
+              ShapePaintArc(r, start, extent, bounds, got.Sink());
+              ReferencePaintArc(r, start, extent, bounds, want.Sink());
+            } else {
+              const int32_t pen = 1 + (start / 3 + w) % 3;
+              ShapeFrameArc(r, start, extent, pen, 4 - pen, bounds, got.Sink());
+              ReferenceFrameArc(r, start, extent, pen, 4 - pen, bounds, want.Sink());
+            }
+            ASSERT_EQ(got.values, want.values)
+                << w << "x" << h << " from " << start << " by " << extent << " verb " << verb;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(ShapePoly, RectanglePolygonEqualsThePaintedRectAndNeedsRoom) {
