@@ -188,6 +188,20 @@ bool ReadAllRows(PictureInput& input, uint8_t* rows, Failure& failure) {
   return true;
 }
 
+// Bytes a PICT picture of the layout's rows takes at its largest: the header
+// and end, and each row packed with no run found (a count field and a flag
+// byte for every 128 bytes or fewer). The reservation ahead of the save's
+// writes; an estimate off either way costs only speed.
+uint64_t LargestPictureBytes(const RasterLayout& l) {
+  const uint64_t rowBytes = (uint64_t{l.width} * l.bits + 7) / 8;
+  constexpr uint64_t kHeaderAndEnd = 4096;
+  return kHeaderAndEnd + uint64_t{l.height} * (2 + rowBytes + (rowBytes + 127) / 128);
+}
+
+// Reserving costs a call and, for a picture that packs well, placing blocks
+// it never uses: below a block of output it does not pay.
+constexpr uint64_t kSmallestReservation = kBlockBytes;
+
 // Why the plug-in's writes failed, as far as the system tells: the save
 // answers only 0.
 std::string SaveFailureReason(int savedErrno) {
@@ -316,7 +330,7 @@ bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& in
   bool headed = false;
   if (ready && !Interrupted()) {
     // pctconv reads its output only once the save is done: the plug-in may
-    // gather its writes into whole pieces of about a megabyte, which the
+    // gather its writes into whole pieces of a quarter megabyte, which the
     // file system takes at about twice the speed of each chunk's rows.
     HostAskWholeWrites(true);
     headed = e.kelSaveHeader(file, &header, 1, 0) == 1;
@@ -334,7 +348,7 @@ bool SaveRows(const PluginLibrary& plugin, const Conversion& c, PictureInput& in
 // The file the plug-in saves into: natively the temporary's own descriptor
 // (the platform's files are descriptors there), in the Windows build a
 // platform file opened on the temporary. The plug-in's writes go straight
-// into it, in whole pieces of about a megabyte, so a write that fails (a
+// into it, in whole pieces of a quarter megabyte, so a write that fails (a
 // full disk) stops the save at once.
 bool OpenSaveFile(const Conversion& c, PendingOutput& output, PlatFile& file, std::string& why) {
   if (!BeginOutput(c.output, output, why)) return false;
@@ -395,7 +409,11 @@ Outcome Encode(const PluginLibrary& plugin, const Conversion& c, PictureInput& i
   } else {
     bool saved = false;
     int saveErrno = 0;
+    const uint64_t largest = LargestPictureBytes(l);
+    const bool reserved = output.fd != kNoDescriptor && largest >= kSmallestReservation &&
+                          ReserveSpaceAhead(output.fd, largest);
     const bool headed = SaveRows(plugin, c, input, file, header, saved, saveErrno, failure);
+    if (reserved) ReleaseUnusedSpace(output.fd);
     const bool closed = CloseSaveFile(file);
     if (failure.file.empty()) failure.file = c.inputName;
     if (Interrupted()) {

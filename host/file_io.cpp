@@ -141,6 +141,28 @@ bool ReserveFileSpace(int fd, uint64_t bytes, std::string& error) {
 #endif
 }
 
+bool ReserveSpaceAhead(int fd, uint64_t bytes) {
+#if defined(__linux__)
+  struct statfs info;
+  if (bytes == 0 || fstatfs(fd, &info) != 0 || info.f_type == kTmpfsMagic) return false;
+  return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
+#else
+  (void)fd;
+  (void)bytes;
+  return false;
+#endif
+}
+
+void ReleaseUnusedSpace(int fd) {
+#if defined(__linux__)
+  // Cutting a file to its own size frees the blocks set aside past its end.
+  struct stat info;
+  if (fstat(fd, &info) == 0) (void)!ftruncate(fd, info.st_size);
+#else
+  (void)fd;
+#endif
+}
+
 int StandardOutputDescriptor() {
 #if defined(_WIN32)
   _setmode(1, _O_BINARY);

@@ -30,6 +30,17 @@ bool WriteAllAt(int fd, uint64_t offset, const void* bytes, size_t count, std::s
 // when the disk has no room, with `error` set.
 bool ReserveFileSpace(int fd, uint64_t bytes, std::string& error);
 
+// For an output whose size is known only at its end: sets aside up to
+// `bytes` past the file's end without changing its size, so that writes land
+// on blocks already placed rather than each being placed as it comes (ext4's
+// delayed allocation, about a fifth of a large write's cost). True when
+// something was set aside; a file system that cannot, or has no room for
+// the largest size, just gets the writes as usual. What the writes leave
+// unused goes with ReleaseUnusedSpace.
+bool ReserveSpaceAhead(int fd, uint64_t bytes);
+// Gives back whatever of a reservation lies past the file's end.
+void ReleaseUnusedSpace(int fd);
+
 // Standard output in binary mode, for pictures written to a pipe.
 int StandardOutputDescriptor();
 int StandardInputDescriptor();

@@ -11,15 +11,18 @@
 namespace {
 
 // Where the host asks for whole pieces, the encoder's output leaves in
-// writes of whole 64 KiB pieces gathered to about a megabyte: each write
-// goes straight into the host's file (and a failure stops the save at
+// writes of whole 64 KiB pieces gathered to a quarter of a megabyte: each
+// write goes straight into the host's file (and a failure stops the save at
 // once), and the file system takes large aligned writes at about twice the
-// speed of rows written as packed. A smaller picture gets room for all of
-// it packed at its worst, so that a small save does not touch a megabyte,
-// and never less than a chunk of rows packed at its worst. Otherwise each
+// speed of rows written as packed. The buffer stays small enough that it,
+// the rows and the block they are read in all stay in a core's own cache,
+// from which the system copies each write (a megabyte's buffer made the
+// system's copies a fifth slower). A smaller picture gets room for all of
+// it packed at its worst, so that a small save touches no more memory than
+// it needs, and never less than a chunk of rows packed at its worst. Otherwise each
 // chunk's rows are written as they are packed, through a buffer of 65535
 // bytes or what the encoder asks for.
-constexpr uint32_t kIoBufferGathering = 16 * kPictWriteBlock + kPictWriteBlock;
+constexpr uint32_t kIoBufferGathering = 4 * kPictWriteBlock + kPictWriteBlock;
 constexpr uint32_t kIoBufferMinimum = 0xFFFF;
 constexpr uint32_t kHeaderAndEndRoom = 0x1000 + 4;
 

@@ -49,6 +49,13 @@ int32_t SaveImageRows(KelFile file, const TransferDesc* transfer, int32_t bitsOf
     host.block.bytes = nullptr;
   }
 
+  // Direct-colour rows are split into the encoder's planes as they are
+  // copied out of the host's storage, so the encoder converts nothing.
+  if (block.colourClass == kPictClassDirect && SplitsFetchedRows(host, s.codecRowBytes)) {
+    host.splitPlanes = true;
+    block.flags = static_cast<uint16_t>((block.flags & ~PictFlagPixelsBGR) | PictFlagPixelsPlanar);
+  }
+
   PlatRect chunk{};
   PlatSetRect(&chunk, 0, 0, static_cast<int32_t>(s.imageWidth), 0);
   TransferProgressBegin(s.progress, *transfer, s.imageHeight);

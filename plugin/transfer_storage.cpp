@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pict/common/conversions.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -34,19 +36,29 @@ constexpr uint32_t kChunkLimit = 0xFFFF;  // bytes of rows one codec call moves
 
 enum class Direction { kIntoHost, kOutOfHost };
 
+// A row out of the host's storage, as it lies or as planes, red first: the
+// host's pixels are blue, green, red, so the first byte of each goes to the
+// last plane.
+bool CopyRowOut(const HostTransfer& t, uint8_t* row, const uint8_t* stored, uint32_t length) {
+  if (t.splitPlanes)
+    return InterleavedToPlanar(stored, row, nullptr, length / 3, length, 1, 1) != 0;
+  std::memcpy(row, stored, length);
+  return true;
+}
+
 // A row through a view of the mapping. Rows written into a view count only
 // once it is unmapped; one read from it is already copied.
-bool MoveThroughView(const TransferDesc& transfer, uint32_t offset, uint8_t* row, uint32_t length,
+bool MoveThroughView(const HostTransfer& t, uint32_t offset, uint8_t* row, uint32_t length,
                      Direction direction) {
   RowView view{};
-  if (!MapRowView(transfer, offset, length, view)) return false;
+  if (!MapRowView(*t.desc, offset, length, view)) return false;
   if (direction == Direction::kIntoHost) {
     std::memcpy(view.row, row, length);
     return PlatUnmapView(view.view);
   }
-  std::memcpy(row, view.row, length);
+  const bool copied = CopyRowOut(t, row, view.row, length);
   PlatUnmapView(view.view);
-  return true;
+  return copied;
 }
 
 // A seek, read or write that fails would leave the row out of the file or
@@ -79,8 +91,7 @@ bool FetchThroughBlock(HostTransfer& t, uint32_t offset, uint8_t* row, uint32_t 
     b.start = start;
     b.held = end - start;
   }
-  std::memcpy(row, b.bytes + (offset - b.start), length);
-  return true;
+  return CopyRowOut(t, row, b.bytes + (offset - b.start), length);
 }
 
 RowsResult MoveNextRow(HostTransfer& t, uint8_t* row, uint32_t length, Direction direction) {
@@ -92,18 +103,19 @@ RowsResult MoveNextRow(HostTransfer& t, uint8_t* row, uint32_t length, Direction
       CopyPastCaches(t.base + offset, row, length);
     } else if (direction == Direction::kIntoHost) {
       std::memcpy(t.base + offset, row, length);
-    } else {
-      std::memcpy(row, t.base + offset, length);
+    } else if (!CopyRowOut(t, row, t.base + offset, length)) {
+      return RowsResult::kFailure;
     }
   } else if (transfer.storageKind == kStorageMapping) {
-    if (!MoveThroughView(transfer, offset, row, length, direction)) {
+    if (!MoveThroughView(t, offset, row, length, direction)) {
       ProgressEnd(*t.progress);
       return RowsResult::kFailure;
     }
   } else if (direction == Direction::kOutOfHost && t.block.bytes != nullptr &&
              length <= t.block.capacity) {
     if (!FetchThroughBlock(t, offset, row, length)) return RowsResult::kFailure;
-  } else if (!MoveInFile(transfer, offset, row, length, direction)) {
+  } else if ((direction == Direction::kOutOfHost && t.splitPlanes) ||
+             !MoveInFile(transfer, offset, row, length, direction)) {
     return RowsResult::kFailure;
   }
   ++t.rowsDone;
@@ -167,4 +179,10 @@ RowsResult StoreNextRow(HostTransfer& transfer, const uint8_t* row, uint32_t len
 
 RowsResult FetchNextRow(HostTransfer& transfer, uint8_t* row, uint32_t length) {
   return MoveNextRow(transfer, row, length, Direction::kOutOfHost);
+}
+
+bool SplitsFetchedRows(const HostTransfer& transfer, uint32_t length) {
+  const uint32_t kind = transfer.desc->storageKind;
+  return kind == kStorageMemory || kind == kStorageMapping ||
+         (transfer.block.bytes != nullptr && length <= transfer.block.capacity);
 }

@@ -55,8 +55,11 @@ bool MapRowView(const TransferDesc& transfer, uint32_t offset, uint32_t length, 
 
 // Bytes of a file's rows read at once by a transfer out of a file: rows
 // come top row first, each below the one before in the file, and one read
-// and one seek for each would cost more than the copying itself.
-constexpr uint32_t kFileBlockBytes = 1024 * 1024;
+// and one seek for each would cost more than the copying itself. A quarter
+// of a megabyte reads as fast as a whole one, and the save's fresh memory,
+// every page of which the system must clear and map at its first touch,
+// is then three quarters of a megabyte less.
+constexpr uint32_t kFileBlockBytes = 256 * 1024;
 
 // A run of the storage file's bytes read ahead, [start, start + held).
 struct FileBlock {
@@ -77,6 +80,9 @@ struct HostTransfer {
   FileBlock block;  // rows fetched from a file; zero: none
   // Rows stored into memory bypass the caches (see StreamsRowsIntoMemory).
   bool streamRows;
+  // Rows fetched are 24-bit blue, green, red pixels and arrive as three
+  // planes, red first (see FetchNextRow).
+  bool splitPlanes = false;
 };
 
 // Whether rows stored into memory storage of `places` go past the caches:
@@ -97,6 +103,14 @@ enum class RowsResult {
 // Moves picture row rowsDone, `length` bytes, into the host's storage
 // (Store) or out of it (Fetch) once progress lets it, and counts it. A view
 // that cannot be had ends progress at once; a file that cannot be sought,
-// read or written just fails.
+// read or written just fails. With splitPlanes a fetched row's pixels are
+// split into planes as they are copied out of the storage, one pass over
+// the row rather than a copy and a conversion after it; a row read straight
+// from a file (no block, see SplitsFetchedRows) cannot be.
 RowsResult StoreNextRow(HostTransfer& transfer, const uint8_t* row, uint32_t length);
 RowsResult FetchNextRow(HostTransfer& transfer, uint8_t* row, uint32_t length);
+
+// Whether rows of `length` bytes fetched from the transfer's storage can be
+// split into planes as they are copied: from memory, through a view, or
+// from a file through its block.
+bool SplitsFetchedRows(const HostTransfer& transfer, uint32_t length);

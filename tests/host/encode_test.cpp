@@ -2,7 +2,12 @@
 // and header version saved as PICT pictures and decoded back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+
+#if defined(__linux__)
+#include <sys/stat.h>
+#endif
 
 #include "tests/host/bad_input.h"
 #include "tests/host/bmp_files.h"
@@ -138,6 +143,50 @@ TEST(PctconvEncode, ReadOnlyInputIsConvertedAndUnchanged) {
     EXPECT_TRUE(ReadFileBytes(input) == bmp);
   }
   std::filesystem::permissions(input, std::filesystem::perms::owner_all);
+}
+
+// A picture whose largest packed form passes a megabyte has the file
+// system's space reserved ahead of its writes: it decodes back to its
+// pixels and keeps no block past its end (it packs to far less than the
+// reservation).
+TEST(PctconvEncode, LargePictureKeepsNoReservedSpacePastItsEnd) {
+  ScratchFolder folder("encode-large");
+  for (const uint32_t bits : {24u, 8u}) {
+    SCOPED_TRACE(bits);
+    TestBitmap bitmap = PatternBitmap(bits == 24 ? 1000 : 3000, 400, bits);
+    // Bands of 40 rows of one colour.
+    for (uint32_t y = 0; y < bitmap.height; ++y) {
+      for (uint32_t x = 0; x < bitmap.width; ++x) {
+        const size_t at = size_t{y} * bitmap.width + x;
+        const size_t from = size_t{y / 40} * bitmap.width;
+        if (bits == 24) {
+          std::copy_n(bitmap.rgb.begin() + static_cast<long>(3 * from), 3,
+                      bitmap.rgb.begin() + static_cast<long>(3 * at));
+        } else {
+          bitmap.indexes[at] = bitmap.indexes[from];
+        }
+      }
+    }
+    const std::string input = folder / "in.bmp";
+    ASSERT_TRUE(WriteFileBytes(input, MakeBmp(bitmap)));
+    const std::string output = folder / "out.pct";
+    const ProgramRun saved = RunPctconv({"encode", input, output});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+#if defined(__linux__)
+    struct stat info {};
+    ASSERT_EQ(stat(output.c_str(), &info), 0);
+    EXPECT_LT(info.st_size, 1000000);
+    EXPECT_LE(uint64_t{static_cast<uint64_t>(info.st_blocks)} * 512,
+              static_cast<uint64_t>(info.st_size) + 65536);
+#endif
+    const ProgramRun read = RunPctconv({"decode", output, folder / "out.bmp"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    RgbImage have;
+    uint32_t readBits = 0;
+    std::string why;
+    ASSERT_TRUE(ReadDecodedBmp(ReadFileBytes(folder / "out.bmp"), have, readBits, why)) << why;
+    EXPECT_TRUE(SameImage(have, BitmapPixels(bitmap)));
+  }
 }
 
 std::vector<uint8_t> Cut(const std::vector<uint8_t>& bytes, size_t length) {

@@ -142,18 +142,19 @@ const RefusedCase kRefused[] = {
 
 // Where the host asks for whole pieces, the I/O buffer holds the picture's
 // rows packed at their worst with the header (4100 bytes of room), never
-// less than 65535 bytes, and grows with the picture up to 17 pieces of
-// 64 KiB, where the encoder's writes are about a megabyte each.
-TEST(SaveHeader, TallerPicturesGatherUpToAMegabyteAndAPiece) {
+// less than 65535 bytes, and grows with the picture up to 5 pieces of 64
+// KiB, where the encoder's writes are a quarter megabyte each.
+TEST(SaveHeader, TallerPicturesGatherUpToFourPiecesAndOne) {
   HostAskWholeWrites(true);
   const struct {
     int16_t bits;
     int32_t width, height;
     uint32_t ioBufferSize;
   } cases[] = {
-      {8, 32767, 7, 4100 + 7 * (2 + 32767 + 259)},  {24, 21675, 7, 4100 + 7 * (2 + 65025 + 513)},
-      {24, 100, 1000, 4100 + 1000 * (2 + 300 + 3)}, {8, 4000, 200, 4100 + 200 * (2 + 4000 + 32)},
-      {8, 4000, 300, 17 * kPictWriteBlock},         {24, 4000, 3000, 17 * kPictWriteBlock},
+      {8, 32767, 7, 4100 + 7 * (2 + 32767 + 259)},  {24, 21675, 4, 4100 + 4 * (2 + 65025 + 513)},
+      {24, 100, 1000, 4100 + 1000 * (2 + 300 + 3)}, {8, 4000, 60, 4100 + 60 * (2 + 4000 + 32)},
+      {8, 4000, 300, 5 * kPictWriteBlock},          {24, 4000, 3000, 5 * kPictWriteBlock},
+      {24, 21675, 7, 5 * kPictWriteBlock},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << "-bit " << c.width << " x " << c.height);

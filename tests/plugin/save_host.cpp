@@ -197,8 +197,10 @@ SaveOutcome SaveThroughHandle(const SaveEntries& entries, const HostPicture& pic
   if (request.noteFile != nullptr) *request.noteFile = file;
   const bool dib = request.dibEntry || request.bitsOffset != 0 || request.dibArgument != 0;
   const int32_t argument = request.dibArgument != 0 ? request.dibArgument : request.bitsOffset;
+  if (request.saveAllocations >= 0) HostFailMemoryAfter(request.saveAllocations);
   outcome.saveResult =
       dib ? entries.saveDIBImg(file, &transfer, argument) : entries.saveImg(file, &transfer);
+  if (request.saveAllocations >= 0) HostFailMemoryAfter(-1);
   if (request.noteFile != nullptr) *request.noteFile = kPlatNoFile;
   HostCloseFile(file);
   const std::vector<uint8_t> after = CloseHostStorage(storage);

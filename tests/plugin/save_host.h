@@ -66,6 +66,9 @@ struct SaveRequest {
   int32_t usePalette = 1;
   PlatFile* noteFile = nullptr;  // receives the host file's handle while the save runs
   bool keepFile = true;          // false: a device such as /dev/full, never read back
+  // >= 0: the allocations the pixel save may make before the platform
+  // refuses (the stand-in only; see HostFailMemoryAfter).
+  int32_t saveAllocations = -1;
 };
 
 struct SaveOutcome {

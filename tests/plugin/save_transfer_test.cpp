@@ -282,7 +282,7 @@ TEST_F(Save, BitsOffsetCountsItsLow16Bits) {
   }
 }
 
-// Rows from a file come in reads of a megabyte, each ending at the row
+// Rows from a file come in reads of a block, each ending at the row
 // asked for: rows of a larger picture, at a stride that splits rows across
 // the reads' starts, with or without a bits offset, make the same file as
 // the rows in memory; a file short of a row's last byte still fails.
@@ -303,6 +303,26 @@ TEST_F(Save, RowsFromAFileAcrossManyReadsMakeTheSameFile) {
     // The last byte of a row (3003 of the stride's 3004) is missing.
     request.cutStorage = 2;
     EXPECT_EQ(SaveThroughHandle(entries, picture, out.path, request).saveResult, 0);
+    EXPECT_TRUE(SessionHoldsNothing());
+  }
+}
+
+// Without room for the read block, rows from a file are read one at a time
+// (direct-colour ones then converted by the encoder rather than split as
+// they are copied): the same file as from memory.
+TEST_F(Save, RowsFromAFileWithoutRoomForABlockMakeTheSameFile) {
+  if (!HostFailMemoryAfter(-1)) GTEST_SKIP() << "only the stand-in can fail allocations";
+  for (const int16_t bits : {int16_t{24}, int16_t{8}}) {
+    SCOPED_TRACE(bits);
+    const HostPicture picture = MakeHostPicture(bits, 301, 40, 12, Pixels::kNoise);
+    const SaveOutcome fromMemory = SaveThroughHandle(entries, picture, out.path);
+    ASSERT_EQ(fromMemory.saveResult, 1);
+    SaveRequest request;
+    request.storage = Storage::kFile;
+    request.saveAllocations = 0;
+    const SaveOutcome fromFile = SaveThroughHandle(entries, picture, out.path, request);
+    EXPECT_EQ(fromFile.saveResult, 1);
+    EXPECT_TRUE(fromFile.file == fromMemory.file);
     EXPECT_TRUE(SessionHoldsNothing());
   }
 }
