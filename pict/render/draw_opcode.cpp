@@ -144,13 +144,6 @@ template <bool kPut>
 inline __attribute__((always_inline)) void PaintRgbUnitRun(const Painter& p, int32_t cy,
                                                            int32_t cx0, int32_t cx1, uint32_t r) {
   uint8_t* row = p.rowZero + cy * p.rowStep;
-  if (cy + 1 < p.height) {
-    // Shapes go down row by row over much the same columns: the canvas
-    // lines of the next row are asked for while this one is painted.
-    const uint8_t* below = row + p.rowStep + 3 * cx0;
-    __builtin_prefetch(below, 1);
-    __builtin_prefetch(below + 3 * (cx1 - cx0) - 1, 1);
-  }
   if (kPut) {
     RgbRunPut(row, cx0, cx1, p.rgbRows->put[r]);
   } else {

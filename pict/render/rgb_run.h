@@ -13,6 +13,26 @@
 constexpr size_t kRgbRunPeriodBytes = 24;                   // eight pixels
 constexpr size_t kRgbRunRowBytes = 3 * kRgbRunPeriodBytes;  // keep or put of one row
 
+inline uint16_t RgbRunLoad16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+inline void RgbRunStore16(uint8_t* p, uint16_t v) {
+  std::memcpy(p, &v, 2);
+}
+
+inline uint32_t RgbRunLoad32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline void RgbRunStore32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
+
 inline uint64_t RgbRunLoad64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -57,7 +77,8 @@ inline void RgbRunStore128(uint8_t* p, RgbRunVector v) {
 // written and written after it all: the bytes they share with the pieces
 // before come out the same from the old pixels as there, and a read
 // overlapping a piece just written would wait for that write to reach the
-// cache. Runs of one or two pixels go byte by byte.
+// cache. Runs of one or two pixels go as a piece of two or four bytes
+// and one of one or two.
 inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0, int32_t cx1,
                                                        const uint8_t* keep, const uint8_t* put) {
   uint8_t* p = row + 3 * static_cast<size_t>(cx0);
@@ -65,8 +86,16 @@ inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0
   const uint8_t* k = keep + phase;
   const uint8_t* q = put + phase;
   const size_t bytes = 3 * static_cast<size_t>(cx1 - cx0);
-  if (bytes < 8) {
-    for (size_t j = 0; j < bytes; ++j) p[j] = static_cast<uint8_t>((p[j] & k[j]) ^ q[j]);
+  if (bytes < 8) {  // one or two pixels: a piece of two or four bytes and one of one or two
+    if (bytes == 3) {
+      RgbRunStore16(p,
+                    static_cast<uint16_t>((RgbRunLoad16(p) & RgbRunLoad16(k)) ^ RgbRunLoad16(q)));
+      p[2] = static_cast<uint8_t>((p[2] & k[2]) ^ q[2]);
+    } else {
+      RgbRunStore32(p, (RgbRunLoad32(p) & RgbRunLoad32(k)) ^ RgbRunLoad32(q));
+      RgbRunStore16(p + 4, static_cast<uint16_t>((RgbRunLoad16(p + 4) & RgbRunLoad16(k + 4)) ^
+                                                 RgbRunLoad16(q + 4)));
+    }
     return;
   }
   if (bytes < 16) {

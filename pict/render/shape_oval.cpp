@@ -124,13 +124,17 @@ void FrameRoundRect(const RoundRect& outer, int32_t penWidth, int32_t penHeight,
 
 }  // namespace
 
+namespace {
+int32_t RowInset(const OvalRows& oval, int32_t row);
+}  // namespace
+
 bool ShapeRectDrawable(const ShapeRect& rect) {
   return !ShapeRectEmpty(rect) && int64_t{rect.right} - rect.left <= kShapeMaxExtent &&
          int64_t{rect.bottom} - rect.top <= kShapeMaxExtent;
 }
 
 OvalRows OvalRowsFor(int32_t width, int32_t height) {
-  OvalRows oval;  // kept is filled as rows are found, not cleared
+  OvalRows oval;  // kept is filled below, not cleared
   oval.width = static_cast<uint64_t>(width);
   oval.height = static_cast<uint64_t>(height);
   oval.widthSquared = oval.width * oval.width;
@@ -138,12 +142,13 @@ OvalRows OvalRowsFor(int32_t width, int32_t height) {
   oval.known = 0;
   oval.lastRow = -2;
   oval.lastLimit = 0;
+  // The first rows of the top half, found now in one pass down: each row's
+  // half width steps up from the row above's.
+  const int32_t first = std::min<int32_t>(OvalRows::kKept, (height + 1) / 2);
+  for (int32_t row = 0; row < first; ++row) oval.kept[row] = RowInset(oval, row);
+  oval.known = first;
   return oval;
 }
-
-namespace {
-int32_t RowInset(const OvalRows& oval, int32_t row);
-}  // namespace
 
 int32_t OvalRowInsetFind(const OvalRows& oval, int32_t top) {
   const int32_t inset = RowInset(oval, top);

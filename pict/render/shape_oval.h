@@ -9,8 +9,9 @@
 
 // The pixels of one row of an oval `width` x `height` pixels, given by how
 // many pixels the row leaves out on each side. The bottom half mirrors the
-// top, so the record keeps the insets of the first rows of the top half as
-// they are found: a shape drawn top to bottom finds each only once.
+// top, so the record keeps the insets of the first rows of the top half,
+// found when it is made (each row's from the row above's); rows past those
+// are found when asked for, and kept when they come next.
 struct OvalRows {
   static constexpr int32_t kKept = 64;
   uint64_t width;
