@@ -17,7 +17,7 @@ PlatHandle AddKernelFile(int fd) {
   Objects& o = TheObjects();
   std::lock_guard<std::mutex> guard(o.lock);
   void* handle = NewHandle(o);
-  o.files.emplace(Key(handle), fd);
+  o.files.emplace(Key(handle), KernelFile{fd, 0});
   return handle;
 }
 

@@ -43,11 +43,20 @@ struct View {
   std::unique_ptr<uint8_t[]> bytes;
 };
 
+// A file handle's descriptor and its position. The position is kept here,
+// not in the descriptor, so that a skip costs no call into the kernel and a
+// read is one positioned read: the open's walk skips to every row and reads
+// its count.
+struct KernelFile {
+  int fd = -1;
+  uint64_t position = 0;
+};
+
 struct Objects {
   std::mutex lock;
   uintptr_t nextHandle = 0x1000;
   std::unordered_map<uintptr_t, Block> blocks;
-  std::unordered_map<uintptr_t, int> files;
+  std::unordered_map<uintptr_t, KernelFile> files;
   std::unordered_map<uintptr_t, std::shared_ptr<Mapping>> mappings;
   std::unordered_map<uintptr_t, std::vector<PlatPaletteEntry>> palettes;
   std::unordered_map<const void*, View> views;
@@ -76,5 +85,6 @@ bool AllocationAllowed(Objects& objects);
 // `after` bytes (0 for none).
 void CountBlockBytes(Objects& objects, uint32_t before, uint32_t after);
 int KernelFileDescriptor(Objects& objects, PlatHandle file);  // -1 when not a file
+KernelFile* FindKernelFile(Objects& objects, PlatHandle file);  // null when not a file
 
 }  // namespace kelplat

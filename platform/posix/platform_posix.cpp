@@ -41,9 +41,14 @@ void CountBlockBytes(Objects& objects, uint32_t before, uint32_t after) {
   if (objects.liveBytes > objects.peakBytes) objects.peakBytes = objects.liveBytes;
 }
 
-int KernelFileDescriptor(Objects& objects, PlatHandle file) {
+KernelFile* FindKernelFile(Objects& objects, PlatHandle file) {
   auto it = objects.files.find(Key(file));
-  return it == objects.files.end() ? -1 : it->second;
+  return it == objects.files.end() ? nullptr : &it->second;
+}
+
+int KernelFileDescriptor(Objects& objects, PlatHandle file) {
+  const KernelFile* found = FindKernelFile(objects, file);
+  return found == nullptr ? -1 : found->fd;
 }
 
 }  // namespace kelplat
@@ -81,6 +86,32 @@ int32_t WriteFd(int fd, const void* buffer, uint32_t count) {
   auto* bytes = static_cast<const uint8_t*>(buffer);
   return Transfer(count, [&](uint32_t at, uint32_t n) { return write(fd, bytes + at, n); });
 }
+
+// Reads and writes of a handle at its own position, which they move on by
+// what they moved.
+int32_t ReadKernelFile(KernelFile* file, void* buffer, uint32_t count) {
+  if (file == nullptr || buffer == nullptr) return kPlatFileError;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  const auto from = static_cast<off_t>(file->position);
+  const int32_t got = Transfer(
+      count, [&](uint32_t at, uint32_t n) { return pread(file->fd, bytes + at, n, from + at); });
+  if (got > 0) file->position += static_cast<uint32_t>(got);
+  return got;
+}
+
+int32_t WriteKernelFile(KernelFile* file, const void* buffer, uint32_t count) {
+  if (file == nullptr || buffer == nullptr) return kPlatFileError;
+  auto* bytes = static_cast<const uint8_t*>(buffer);
+  const auto from = static_cast<off_t>(file->position);
+  const int32_t put = Transfer(
+      count, [&](uint32_t at, uint32_t n) { return pwrite(file->fd, bytes + at, n, from + at); });
+  if (put > 0) file->position += static_cast<uint32_t>(put);
+  return put;
+}
+
+// Positions beyond what a 64-bit file offset holds are refused, as the
+// kernel's seek would.
+constexpr uint64_t kMostPosition = static_cast<uint64_t>(INT64_MAX);
 
 }  // namespace
 
@@ -265,7 +296,7 @@ PlatHandle PlatOpenForReading(const char* name) {
   Objects& o = TheObjects();
   std::lock_guard<std::mutex> guard(o.lock);
   void* handle = NewHandle(o);
-  o.files.emplace(Key(handle), fd);
+  o.files.emplace(Key(handle), KernelFile{fd, 0});
   return handle;
 }
 
@@ -274,7 +305,7 @@ int32_t PlatCloseHandle(PlatHandle handle) {
   std::lock_guard<std::mutex> guard(o.lock);
   auto file = o.files.find(Key(handle));
   if (file != o.files.end()) {
-    int fd = file->second;
+    int fd = file->second.fd;
     o.files.erase(file);
     return close(fd) == 0 ? 1 : 0;
   }
@@ -285,28 +316,31 @@ int32_t PlatCloseHandle(PlatHandle handle) {
 bool PlatSeekFromStart(PlatHandle file, int32_t offset) {
   Objects& o = TheObjects();
   std::lock_guard<std::mutex> guard(o.lock);
-  int fd = KernelFileDescriptor(o, file);
-  if (fd < 0 || offset < 0) return false;
-  return lseek(fd, offset, SEEK_SET) == offset;
+  KernelFile* found = FindKernelFile(o, file);
+  if (found == nullptr || offset < 0) return false;
+  found->position = static_cast<uint64_t>(offset);
+  return true;
 }
 
 bool PlatSkipHandle(PlatHandle file, uint32_t count) {
   Objects& o = TheObjects();
   std::lock_guard<std::mutex> guard(o.lock);
-  int fd = KernelFileDescriptor(o, file);
-  return fd >= 0 && lseek(fd, static_cast<off_t>(count), SEEK_CUR) >= 0;
+  KernelFile* found = FindKernelFile(o, file);
+  if (found == nullptr || found->position > kMostPosition - count) return false;
+  found->position += count;
+  return true;
 }
 
 int32_t PlatReadHandle(PlatHandle file, void* buffer, uint32_t count) {
   Objects& o = TheObjects();
   std::lock_guard<std::mutex> guard(o.lock);
-  return ReadFd(KernelFileDescriptor(o, file), buffer, count);
+  return ReadKernelFile(FindKernelFile(o, file), buffer, count);
 }
 
 int32_t PlatWriteHandle(PlatHandle file, const void* buffer, uint32_t count) {
   Objects& o = TheObjects();
   std::lock_guard<std::mutex> guard(o.lock);
-  return WriteFd(KernelFileDescriptor(o, file), buffer, count);
+  return WriteKernelFile(FindKernelFile(o, file), buffer, count);
 }
 
 void* PlatMapView(PlatHandle mappingHandle, uint32_t offset, uint32_t length) {
