@@ -103,6 +103,12 @@ KELPLAT_API bool PlatViewHoldsFile();
 // memory where the system allows: a reader that has passed them keeps its
 // footprint small. The bytes stay readable (they come back from the file).
 KELPLAT_API void PlatFileViewPassed(const PlatFileView* view, uint32_t from, uint32_t to);
+// Tells the system that the view's reader comes to the bytes [from, to)
+// next, in order, and has passed those before `from`. True where the
+// system then brings their pages in ahead of the reader, while it works;
+// false where the reader would take their faults itself, and a reader
+// that moves far through a large file had better read it.
+KELPLAT_API bool PlatFileViewAhead(const PlatFileView* view, uint32_t from, uint32_t to);
 
 // Files by kernel handle. PlatOpenForReading opens an existing file for
 // reading, others may read it too; it yields PlatInvalidHandle() on failure.

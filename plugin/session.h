@@ -24,6 +24,11 @@ struct PluginSession {
   // kelGetImageInfo and closed with the file: the header read's walk and the
   // rows of its portions read the picture's bytes where they lie.
   PlatFileView simpleView;
+  // A file too large to keep in view is walked by reading it, and its rows
+  // are unpacked from a view taken for them: the rows have let the view's
+  // bytes before simplePassedTo go.
+  bool simpleFileTooLarge;
+  uint32_t simplePassedTo;
   // The simple reader's decoder gives direct rows as three planes, which
   // the portion joins into the host's slot: one pass over each row's bytes
   // instead of a join in place and a copy.

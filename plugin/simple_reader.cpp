@@ -33,9 +33,47 @@ void CloseSimpleView() {
 void ViewSimpleFile() {
   PluginSession& s = pluginSession;
   CloseSimpleView();
+  s.simpleFileTooLarge = false;
   if (PlatViewHandle(s.simpleFile, &s.simpleView) && s.simpleView.size > kSimpleViewLargest) {
     PlatCloseFileView(&s.simpleView);
+    s.simpleFileTooLarge = true;
   }
+}
+
+// The rows of a file too large to keep in view from the information come
+// from a view taken for them where the system brings its pages in ahead of
+// the rows, while they are unpacked, and lets them go behind: no copy of
+// the file's bytes on the way, and a few mebibytes of them in memory at a
+// time whatever the picture's size. Where it cannot, they are read.
+constexpr uint32_t kRowsAheadBytes = 2u << 20;
+constexpr uint32_t kRowsKeptBehind = 0x10000;  // the unpacker's reach back
+
+void SimpleRowsPassed(uint32_t offset, PictCodecBlock* /*block*/) {
+  PluginSession& s = pluginSession;
+  const uint32_t size = s.simpleView.size;
+  if (s.simpleView.bytes == nullptr || offset > size) return;
+  PlatFileViewAhead(&s.simpleView, offset,
+                    size - offset > kRowsAheadBytes ? offset + kRowsAheadBytes : size);
+  if (offset > kRowsKeptBehind && offset - kRowsKeptBehind > s.simplePassedTo) {
+    PlatFileViewPassed(&s.simpleView, s.simplePassedTo, offset - kRowsKeptBehind);
+    s.simplePassedTo = offset - kRowsKeptBehind;
+  }
+}
+
+// A view for the rows of a file too large to keep in view.
+bool ViewSimpleRows() {
+  PluginSession& s = pluginSession;
+  if (!s.simpleFileTooLarge || s.simpleView.bytes != nullptr || PlatViewHoldsFile() ||
+      !PlatViewHandle(s.simpleFile, &s.simpleView)) {
+    return false;
+  }
+  s.simplePassedTo = 0;
+  const uint32_t size = s.simpleView.size;
+  if (!PlatFileViewAhead(&s.simpleView, 0, size > kRowsAheadBytes ? kRowsAheadBytes : size)) {
+    PlatCloseFileView(&s.simpleView);
+    return false;
+  }
+  return true;
 }
 
 // Rows the decoder gives in one call, as many as fill the I/O buffer's
@@ -83,6 +121,9 @@ bool BeginPortions() {
     // view where there is one and the file is still whole under it, else
     // read from the file.
     if (!PlatHandleViewCurrent(s.simpleFile, &s.simpleView)) CloseSimpleView();
+    if (state->source == kPictSourcePixels && ViewSimpleRows()) {
+      block.inputPassed = &SimpleRowsPassed;
+    }
     block.inputBytes = s.simpleView.bytes;
     block.inputSize = s.simpleView.size;
     if (PictDecodeBegin(&block) == PictStatus::kSuccess) return true;

@@ -89,7 +89,9 @@ struct PictCodecBlock {
   // QuickTime image's rows. Set before the open, and the same for each pass.
   const uint8_t* inputBytes;
   uint32_t inputSize;
-  InputPassedProc inputPassed;  // decoder, optional, with inputBytes
+  // Decoder, optional, with inputBytes: the offset the walk, and then the
+  // rows read in place, have come to, told every mebibyte.
+  InputPassedProc inputPassed;
 };
 
 // What the header says about the picture, kept in both codec states.

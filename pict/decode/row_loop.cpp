@@ -148,7 +148,12 @@ PictStatus RowsInPlace(PictCodecBlock* block, PictDecodeState* state, uint32_t r
     state->reason = PictReason::kTruncated;
     return PictStatus::kDataFailure;
   }
+  const uint32_t passed = state->bufferOffset;
   state->bufferOffset += transfer.consumed < available ? transfer.consumed : available;
+  // The rows say every mebibyte how far they have come, as the walk does.
+  if (block->inputPassed != nullptr && (passed >> 20) != (state->bufferOffset >> 20)) {
+    block->inputPassed(state->bufferOffset, block);
+  }
   if (!ConvertRows(block, state, block->rowBuffer, transfer.rows, rowLength)) {
     return PictStatus::kDataFailure;
   }

@@ -84,7 +84,7 @@ bool AllocationAllowed(Objects& objects);
 // Keeps liveBytes and peakBytes when a block of `before` bytes becomes one of
 // `after` bytes (0 for none).
 void CountBlockBytes(Objects& objects, uint32_t before, uint32_t after);
-int KernelFileDescriptor(Objects& objects, PlatHandle file);  // -1 when not a file
+int KernelFileDescriptor(Objects& objects, PlatHandle file);    // -1 when not a file
 KernelFile* FindKernelFile(Objects& objects, PlatHandle file);  // null when not a file
 
 }  // namespace kelplat

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/posix/objects.h"
+#include "platform/posix/view_fetch.h"
 
 namespace kelplat {
 
@@ -217,6 +218,7 @@ bool PlatViewFile(PlatFile file, PlatFileView* view) {
 
 void PlatCloseFileView(PlatFileView* view) {
   if (view == nullptr || view->bytes == nullptr) return;
+  StopFetchingView(view->bytes);
   munmap(const_cast<uint8_t*>(view->bytes), view->size);
   *view = PlatFileView{nullptr, 0, nullptr};
 }
@@ -228,9 +230,14 @@ void PlatFileViewPassed(const PlatFileView* view, uint32_t from, uint32_t to) {
   const uint32_t first = (from + page - 1) / page * page;
   const uint32_t last = to / page * page;
   if (first >= last) return;
+  if (ReleaseViewBehind(view->bytes, first, last)) return;
   // The view is private and never written: its pages are the file's, and
   // touching one again reads it back from the file.
   madvise(const_cast<uint8_t*>(view->bytes) + first, last - first, MADV_DONTNEED);
+}
+
+bool PlatFileViewAhead(const PlatFileView* view, uint32_t from, uint32_t to) {
+  return view != nullptr && FetchViewAhead(view->bytes, view->size, from, to);
 }
 
 bool PlatViewHoldsFile() {

@@ -141,6 +141,10 @@ void PlatFileViewPassed(const PlatFileView* view, uint32_t from, uint32_t to) {
   VirtualUnlock(const_cast<uint8_t*>(view->bytes) + from, to - from);
 }
 
+bool PlatFileViewAhead(const PlatFileView* /*view*/, uint32_t /*from*/, uint32_t /*to*/) {
+  return false;
+}
+
 bool PlatViewHoldsFile() {
   return true;
 }

@@ -132,6 +132,85 @@ TEST(KernelFiles, ViewShowsTheWholeFile) {
   EXPECT_FALSE(PlatViewHandle(file, nullptr));
 }
 
+// A handle's position moves by what each read and write moved and by each
+// skip, wherever the last seek left it; a skip past the end reads nothing.
+TEST(KernelFiles, SkipsReadsAndWritesKeepThePosition) {
+  TempFile temp("kernel-positions.bin");
+  ASSERT_TRUE(WriteFileBytes(temp.path, Counting(300)));
+  PlatHandle reader = PlatOpenForReading(temp.c_str());
+  ASSERT_NE(reader, PlatInvalidHandle());
+  uint8_t got[10] = {};
+  EXPECT_EQ(PlatReadHandle(reader, got, 10), 10);
+  EXPECT_TRUE(PlatSkipHandle(reader, 100));
+  EXPECT_EQ(PlatReadHandle(reader, got, 2), 2);
+  EXPECT_EQ(got[0], 110);
+  EXPECT_EQ(got[1], 111);
+  EXPECT_TRUE(PlatSeekFromStart(reader, 3));
+  EXPECT_TRUE(PlatSkipHandle(reader, 0));
+  EXPECT_EQ(PlatReadHandle(reader, got, 1), 1);
+  EXPECT_EQ(got[0], 3);
+  EXPECT_TRUE(PlatSkipHandle(reader, 1000));
+  EXPECT_EQ(PlatReadHandle(reader, got, 1), 0) << "past the end";
+  EXPECT_TRUE(PlatSeekFromStart(reader, 298));
+  EXPECT_EQ(PlatReadHandle(reader, got, 10), 2);
+  EXPECT_EQ(PlatReadHandle(reader, got, 10), 0);
+  EXPECT_NE(PlatCloseHandle(reader), 0);
+  EXPECT_FALSE(PlatSkipHandle(reader, 1)) << "closed";
+
+  PlatHandle writer = HostOpenKernelFile(temp.c_str());
+  ASSERT_NE(writer, PlatInvalidHandle());
+  const uint8_t ones[2] = {0xB1, 0xB2};
+  EXPECT_EQ(PlatWriteHandle(writer, ones, 2), 2);
+  EXPECT_TRUE(PlatSkipHandle(writer, 3));
+  EXPECT_EQ(PlatWriteHandle(writer, ones, 2), 2);
+  EXPECT_EQ(PlatReadHandle(writer, got, 1), 1);
+  EXPECT_EQ(got[0], 7);
+  EXPECT_TRUE(HostCloseKernelFile(writer));
+  std::vector<uint8_t> want = Counting(300);
+  want[0] = want[5] = 0xB1;
+  want[1] = want[6] = 0xB2;
+  EXPECT_EQ(ReadFileBytes(temp.path), want);
+}
+
+// A view whose pages are asked for ahead of its reader and let go behind
+// it, in any order, shows the file's bytes all along; a close waits for a
+// fetch under way. The stand-in brings the pages in (Linux's read-populate,
+// from 5.14); Windows leaves them to the reader's faults.
+TEST(KernelFiles, ViewFetchedAheadShowsTheFile) {
+  TempFile temp("kernel-ahead.bin");
+  const std::vector<uint8_t> data = Counting(size_t{6} << 20);
+  ASSERT_TRUE(WriteFileBytes(temp.path, data));
+  PlatHandle file = PlatOpenForReading(temp.c_str());
+  ASSERT_NE(file, PlatInvalidHandle());
+  PlatFileView view{};
+  ASSERT_TRUE(PlatViewHandle(file, &view));
+  const uint32_t size = view.size;
+  constexpr uint32_t kStep = 1u << 20;
+  const bool fetches = PlatFileViewAhead(&view, 0, kStep);
+#ifdef _WIN32
+  EXPECT_FALSE(fetches);
+#else
+  EXPECT_TRUE(fetches);
+#endif
+  for (uint32_t at = 0; at < size; at += kStep) {
+    EXPECT_EQ(PlatFileViewAhead(&view, at, std::min(size, at + 2 * kStep)), fetches);
+    EXPECT_TRUE(std::equal(view.bytes + at, view.bytes + at + kStep, data.begin() + at)) << at;
+    PlatFileViewPassed(&view, 0, at);
+  }
+  EXPECT_FALSE(PlatFileViewAhead(&view, 10, 5)) << "backwards";
+  EXPECT_FALSE(PlatFileViewAhead(&view, 0, size + 1)) << "past the end";
+  EXPECT_FALSE(PlatFileViewAhead(nullptr, 0, 1));
+  PlatFileViewPassed(&view, 0, size);
+  EXPECT_EQ(PlatFileViewAhead(&view, 0, size), fetches) << "again over what was let go";
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), view.bytes));
+  PlatFileViewAhead(&view, 0, size);
+  PlatFileViewPassed(&view, 0, size);
+  PlatCloseFileView(&view);  // with the fetch and the letting go under way
+  EXPECT_EQ(view.bytes, nullptr);
+  EXPECT_FALSE(PlatFileViewAhead(&view, 0, 1)) << "no view held";
+  EXPECT_NE(PlatCloseHandle(file), 0);
+}
+
 TEST(KernelFiles, SeekFromStartThenReadOrWrite) {
   TempFile temp("kernel.bin");
   ASSERT_TRUE(WriteFileBytes(temp.path, Counting(300)));

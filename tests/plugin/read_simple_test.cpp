@@ -261,23 +261,49 @@ TEST_F(SimpleReader, RowsFromTheViewAndFromReadsAgree) {
   }
 }
 
-// A file larger than the view's limit is read: the memory of a reading
-// never grows with the picture.
-TEST_F(SimpleReader, ALargeFileIsReadNotViewed) {
-  TempPicture picture("large.pct", Direct(1000, 1500));
+// A file larger than the view kept from the information is walked by
+// reading it, so that the information holds no view. Its rows come from a
+// view taken for them where the system brings their pages in ahead of the
+// rows (natively), else they are read (Windows): either way every row is
+// the picture's, in portions and again after the information once more,
+// and a file cut short under that view fails the next portion.
+TEST_F(SimpleReader, ALargeFileIsWalkedByReadingItsRowsFetchedAhead) {
+  constexpr uint16_t kWidth = 4000;
+  constexpr uint16_t kHeight = 1200;
+  TempPicture picture("large.pct", Indexed(kWidth, kHeight, 8));
   ASSERT_GT(picture.bytes.size(), size_t{kSimpleViewLargest});
   Describe(picture);
   EXPECT_EQ(pluginSession.simpleView.bytes, nullptr);
-  std::vector<uint8_t> rows(size_t{1500} * 3000);
-  ASSERT_EQ(kelGetImagePortailData(rows.data(), 1500), 1);
-  EXPECT_EQ(pluginSession.decoderBlock.inputBytes, nullptr);
+  std::vector<uint8_t> rows(size_t{kHeight} * kWidth, 0xEE);
+  for (uint32_t first = 0; first < kHeight; first += 100) {
+    ASSERT_EQ(kelGetImagePortailData(rows.data() + size_t{kHeight - 100 - first} * kWidth, 100), 1);
+  }
+  const bool viewed = pluginSession.decoderBlock.inputBytes != nullptr;
+  EXPECT_EQ(viewed, !PlatViewHoldsFile());
+  if (viewed) {
+    EXPECT_EQ(pluginSession.decoderBlock.inputBytes, pluginSession.simpleView.bytes);
+  }
+  for (uint32_t row = 0; row < kHeight; ++row) {
+    ASSERT_EQ(Slot(rows, kHeight - 1 - row, kWidth), Row(picture, row)) << "row " << row;
+  }
   ImageInfo info{};
   ASSERT_EQ(kelGetImageInfo(&info), 1);
+  HostDeletePalette(info.palette);
+  EXPECT_EQ(pluginSession.simpleView.bytes, nullptr) << "the rows' view goes with the walk";
   std::vector<uint8_t> again(rows.size());
-  for (uint32_t first = 0; first < 1500; first += 100) {
-    ASSERT_EQ(kelGetImagePortailData(again.data() + size_t{1400 - first} * 3000, 100), 1);
-  }
+  ASSERT_EQ(kelGetImagePortailData(again.data(), kHeight), 1);
   EXPECT_TRUE(again == rows);
+  if (PlatViewHoldsFile()) return;
+
+  ASSERT_EQ(kelGetImageInfo(&info), 1);
+  HostDeletePalette(info.palette);
+  ASSERT_EQ(kelGetImagePortailData(again.data(), 10), 1);
+  std::vector<uint8_t> cut = picture.bytes;
+  cut.resize(cut.size() / 3);
+  ASSERT_TRUE(WriteFileBytes(picture.path(), cut));
+  EXPECT_EQ(kelGetImagePortailData(again.data(), 10), 0);
+  EXPECT_EQ(ReportReason(HostReadReport()), PictReason::kTruncated);
+  EXPECT_EQ(pluginSession.simpleView.bytes, nullptr);
 }
 
 // The view lives from the information to the close of its file: a failed
