@@ -81,7 +81,17 @@ void FetchLoop(ViewFetcher* f) {
     f->wake.wait(hold,
                  [f] { return f->stop || f->next < f->target || f->releaseFrom < f->releaseTo; });
     if (f->stop) return;
-    // Fetching ahead comes first: the reader waits on it.
+    // Letting go comes first: it is what keeps the memory small when the
+    // reader outruns the fetching.
+    if (f->releaseFrom < f->releaseTo) {
+      const uint32_t from = f->releaseFrom;
+      const uint32_t to = f->releaseTo;
+      f->releaseFrom = to;
+      hold.unlock();
+      Release(f->bytes, from, to);
+      hold.lock();
+      continue;
+    }
     if (f->next < f->target) {
       const uint32_t from = f->next;
       const uint32_t to = f->target - from > kFetchStep ? from + kFetchStep : f->target;
@@ -95,14 +105,7 @@ void FetchLoop(ViewFetcher* f) {
         f->next = f->target = 0;
         TheFetchers().unsupported = true;
       }
-      continue;
     }
-    const uint32_t from = f->releaseFrom;
-    const uint32_t to = f->releaseTo;
-    f->releaseFrom = to;
-    hold.unlock();
-    Release(f->bytes, from, to);
-    hold.lock();
   }
 }
 
