@@ -114,7 +114,6 @@ void FetchLoop(ViewFetcher* f) {
 bool FetchViewAhead(const uint8_t* bytes, uint32_t size, uint32_t from, uint32_t to) {
   if (bytes == nullptr || from > to || to > size) return false;
   Fetchers& all = TheFetchers();
-  ViewFetcher* f = nullptr;
   {
     std::lock_guard<std::mutex> guard(all.lock);
     if (all.unsupported) return false;
@@ -131,33 +130,30 @@ bool FetchViewAhead(const uint8_t* bytes, uint32_t size, uint32_t from, uint32_t
       }
       slot = std::move(made);
     }
-    f = slot.get();
-  }
-  {
-    std::lock_guard<std::mutex> guard(f->lock);
+    ViewFetcher* f = slot.get();
+    // Held with the table's lock, so that no close can take the fetcher
+    // away meanwhile.
+    std::lock_guard<std::mutex> fetching(f->lock);
     // What the reader has passed is never fetched again.
     if (from > f->next) f->next = from;
     if (to > f->target) f->target = to;
+    f->wake.notify_one();
   }
-  f->wake.notify_one();
   return true;
 }
 
 bool ReleaseViewBehind(const uint8_t* bytes, uint32_t from, uint32_t to) {
   Fetchers& all = TheFetchers();
-  ViewFetcher* f = nullptr;
   {
     std::lock_guard<std::mutex> guard(all.lock);
     auto it = all.byView.find(bytes);
     if (it == all.byView.end()) return false;
-    f = it->second.get();
-  }
-  {
-    std::lock_guard<std::mutex> guard(f->lock);
+    ViewFetcher* f = it->second.get();
+    std::lock_guard<std::mutex> fetching(f->lock);
     if (f->releaseFrom >= f->releaseTo) f->releaseFrom = from;
     if (to > f->releaseTo) f->releaseTo = to;
+    f->wake.notify_one();
   }
-  f->wake.notify_one();
   return true;
 }
 
