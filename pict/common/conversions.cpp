@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define KEL_SPLIT_SSSE3 1
+#endif
 
 namespace {
 
@@ -58,11 +62,11 @@ inline void StorePairs(__m128i pairs, uint8_t* pair0, uint8_t* pair1) {
 }
 #endif
 
-// Triples at `in` to the planes p0, p1, p2 (components 0, 1, 2 of each
-// triple), for `count` pixels.
-void SplitTriples(const uint8_t* in, uint8_t* p0, uint8_t* p1, uint8_t* p2, uint32_t count) {
-  uint32_t j = 0;
 #if defined(__SSE2__)
+// The SSE2 split, sixteen pixels a block; answers the pixels it split.
+uint32_t SplitTriplesSse2(const uint8_t* in, uint8_t* p0, uint8_t* p1, uint8_t* p2,
+                          uint32_t count) {
+  uint32_t j = 0;
   const __m128i lowBytes = _mm_set1_epi16(0x00FF);
   for (; j + kBlockPixels + kBlockSlack <= count; j += kBlockPixels) {
     const uint8_t* block = in + 3 * j;
@@ -92,6 +96,70 @@ void SplitTriples(const uint8_t* in, uint8_t* p0, uint8_t* p1, uint8_t* p2, uint
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p1 + j), plane1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p2 + j), plane2);
   }
+  return j;
+}
+#endif
+
+#if defined(KEL_SPLIT_SSSE3)
+// Byte shuffles that gather component c of sixteen triples (48 bytes, three
+// vectors) from vector v into the lanes where they belong; 0x80 clears a
+// lane whose byte lies in another vector.
+struct SplitShuffles {
+  uint8_t lanes[3][3][16];  // [component][vector][lane]
+};
+constexpr SplitShuffles MakeSplitShuffles() {
+  SplitShuffles shuffles{};
+  for (int c = 0; c < 3; ++c) {
+    for (int v = 0; v < 3; ++v) {
+      for (int k = 0; k < 16; ++k) {
+        const int byte = 3 * k + c;
+        shuffles.lanes[c][v][k] = byte / 16 == v ? static_cast<uint8_t>(byte % 16) : 0x80;
+      }
+    }
+  }
+  return shuffles;
+}
+constexpr SplitShuffles kSplitShuffles = MakeSplitShuffles();
+
+// Sixteen pixels a block with three byte shuffles a plane, where the
+// processor has them (most x86 processors since 2006); answers the pixels
+// it split.
+__attribute__((target("ssse3"))) uint32_t SplitTriplesSsse3(const uint8_t* in, uint8_t* p0,
+                                                            uint8_t* p1, uint8_t* p2,
+                                                            uint32_t count) {
+  uint8_t* const planes[3] = {p0, p1, p2};
+  uint32_t j = 0;
+  for (; j + 16 <= count; j += 16) {
+    const uint8_t* block = in + 3 * j;
+    const __m128i v[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 32))};
+    for (int c = 0; c < 3; ++c) {
+      __m128i plane = _mm_setzero_si128();
+      for (int n = 0; n < 3; ++n) {
+        const __m128i lanes =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSplitShuffles.lanes[c][n]));
+        plane = _mm_or_si128(plane, _mm_shuffle_epi8(v[n], lanes));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + j), plane);
+    }
+  }
+  return j;
+}
+#endif
+
+// Triples at `in` to the planes p0, p1, p2 (components 0, 1, 2 of each
+// triple), for `count` pixels.
+void SplitTriples(const uint8_t* in, uint8_t* p0, uint8_t* p1, uint8_t* p2, uint32_t count) {
+  uint32_t j = 0;
+#if defined(KEL_SPLIT_SSSE3)
+  if (__builtin_cpu_supports("ssse3")) {
+    j = SplitTriplesSsse3(in, p0, p1, p2, count);
+  } else {
+    j = SplitTriplesSse2(in, p0, p1, p2, count);
+  }
+#elif defined(__SSE2__)
+  j = SplitTriplesSse2(in, p0, p1, p2, count);
 #endif
   for (; j < count; ++j) {
     p0[j] = in[3 * j];
