@@ -218,7 +218,7 @@ bool PlatViewFile(PlatFile file, PlatFileView* view) {
 
 void PlatCloseFileView(PlatFileView* view) {
   if (view == nullptr || view->bytes == nullptr) return;
-  StopFetchingView(view->bytes);
+  ForgetView(view->bytes);
   munmap(const_cast<uint8_t*>(view->bytes), view->size);
   *view = PlatFileView{nullptr, 0, nullptr};
 }
@@ -270,6 +270,7 @@ bool PlatViewHandle(PlatHandle file, PlatFileView* view) {
   void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (bytes == MAP_FAILED) return false;
   *view = PlatFileView{static_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size), nullptr};
+  KeepViewFile(view->bytes, fd);
   return true;
 }
 

@@ -1,10 +1,11 @@
 #include "platform/posix/view_fetch.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,10 +16,6 @@ namespace kelplat {
 
 namespace {
 
-#ifndef MADV_POPULATE_READ
-#define MADV_POPULATE_READ 22
-#endif
-
 // Pages are brought in a quarter of a mebibyte at a time, so that a reader
 // close behind finds the first ones soon.
 constexpr uint32_t kFetchStep = 256u << 10;
@@ -26,6 +23,7 @@ constexpr uint32_t kFetchStep = 256u << 10;
 struct ViewFetcher {
   const uint8_t* bytes = nullptr;
   uint32_t size = 0;
+  int fd = -1;  // the viewed file's, the view's own
   std::mutex lock;
   std::condition_variable wake;
   uint32_t next = 0;         // the first byte not yet asked of the system
@@ -39,7 +37,7 @@ struct ViewFetcher {
 struct Fetchers {
   std::mutex lock;
   std::unordered_map<const uint8_t*, std::unique_ptr<ViewFetcher>> byView;
-  std::atomic<bool> unsupported{false};  // the system has no read-populate
+  std::unordered_map<const uint8_t*, int> files;  // each view's own descriptor
 };
 
 Fetchers& TheFetchers() {
@@ -52,17 +50,21 @@ uintptr_t PageSize() {
   return page;
 }
 
-// Fills the page tables of the range from the file's cached pages, reading
-// what is not cached. It never faults: a page past a file cut short under
-// the view makes it fail rather than raise a signal, and the reader finds
-// the file shorter by its own check.
-bool Populate(const uint8_t* bytes, uint32_t from, uint32_t to) {
-  const uintptr_t page = PageSize();
-  const uintptr_t start = reinterpret_cast<uintptr_t>(bytes + from) / page * page;
-  const uintptr_t end = reinterpret_cast<uintptr_t>(bytes + to);
-  if (start >= end) return true;
-  return madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ) == 0 ||
-         errno != EINVAL;
+// Brings the pages of the range in by touching a byte in every 64 KiB: the
+// system maps the cached pages around a fault together, several times
+// faster than it fills the tables page by page when asked to populate
+// them. A page past the end of a file cut short under the view would raise
+// a signal, so the file's length is looked at first: a file shorter than
+// its view is fetched no further, and its reader finds it cut short by its
+// own check of the length before each portion.
+bool Touch(const ViewFetcher* f, uint32_t from, uint32_t to) {
+  struct stat info;
+  if (fstat(f->fd, &info) != 0 || info.st_size < static_cast<off_t>(f->size)) return false;
+  constexpr uint32_t kAround = 64u << 10;
+  volatile uint8_t sink = 0;
+  for (uint32_t at = from; at < to; at = (at / kAround + 1) * kAround) sink = f->bytes[at];
+  (void)sink;
+  return true;
 }
 
 // Lets whole pages inside the range go: a page partly outside it may still
@@ -97,14 +99,10 @@ void FetchLoop(ViewFetcher* f) {
       const uint32_t to = f->target - from > kFetchStep ? from + kFetchStep : f->target;
       f->next = to;
       hold.unlock();
-      const bool fetched = Populate(f->bytes, from, to);
+      const bool fetched = Touch(f, from, to);
       hold.lock();
-      if (!fetched) {
-        // Without the system's read-populate the reader takes its own
-        // faults; releases are still made.
-        f->next = f->target = 0;
-        TheFetchers().unsupported = true;
-      }
+      // A file cut short: nothing more is fetched, releases are still made.
+      if (!fetched) f->next = f->target = f->size;
     }
   }
 }
@@ -116,12 +114,14 @@ bool FetchViewAhead(const uint8_t* bytes, uint32_t size, uint32_t from, uint32_t
   Fetchers& all = TheFetchers();
   {
     std::lock_guard<std::mutex> guard(all.lock);
-    if (all.unsupported) return false;
+    auto file = all.files.find(bytes);
+    if (file == all.files.end()) return false;
     std::unique_ptr<ViewFetcher>& slot = all.byView[bytes];
     if (!slot) {
       auto made = std::make_unique<ViewFetcher>();
       made->bytes = bytes;
       made->size = size;
+      made->fd = file->second;
       try {
         made->thread = std::thread(FetchLoop, made.get());
       } catch (...) {
@@ -157,22 +157,40 @@ bool ReleaseViewBehind(const uint8_t* bytes, uint32_t from, uint32_t to) {
   return true;
 }
 
-void StopFetchingView(const uint8_t* bytes) {
+void KeepViewFile(const uint8_t* bytes, int fd) {
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return;
+  Fetchers& all = TheFetchers();
+  std::lock_guard<std::mutex> guard(all.lock);
+  if (!all.files.emplace(bytes, own).second) close(own);
+}
+
+void ForgetView(const uint8_t* bytes) {
   Fetchers& all = TheFetchers();
   std::unique_ptr<ViewFetcher> f;
+  int fd = -1;
   {
     std::lock_guard<std::mutex> guard(all.lock);
     auto it = all.byView.find(bytes);
-    if (it == all.byView.end()) return;
-    f = std::move(it->second);
-    all.byView.erase(it);
+    if (it != all.byView.end()) {
+      f = std::move(it->second);
+      all.byView.erase(it);
+    }
+    auto file = all.files.find(bytes);
+    if (file != all.files.end()) {
+      fd = file->second;
+      all.files.erase(file);
+    }
   }
-  {
-    std::lock_guard<std::mutex> guard(f->lock);
-    f->stop = true;
+  if (f) {
+    {
+      std::lock_guard<std::mutex> guard(f->lock);
+      f->stop = true;
+    }
+    f->wake.notify_one();
+    f->thread.join();
   }
-  f->wake.notify_one();
-  f->thread.join();
+  if (fd >= 0) close(fd);
 }
 
 }  // namespace kelplat

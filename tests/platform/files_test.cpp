@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/host_platform.h"
@@ -174,8 +176,8 @@ TEST(KernelFiles, SkipsReadsAndWritesKeepThePosition) {
 
 // A view whose pages are asked for ahead of its reader and let go behind
 // it, in any order, shows the file's bytes all along; a close waits for a
-// fetch under way. The stand-in brings the pages in (Linux's read-populate,
-// from 5.14); Windows leaves them to the reader's faults.
+// fetch under way. The stand-in brings the pages in from a thread of the
+// view's; Windows leaves them to the reader's faults.
 TEST(KernelFiles, ViewFetchedAheadShowsTheFile) {
   TempFile temp("kernel-ahead.bin");
   const std::vector<uint8_t> data = Counting(size_t{6} << 20);
@@ -208,6 +210,19 @@ TEST(KernelFiles, ViewFetchedAheadShowsTheFile) {
   PlatCloseFileView(&view);  // with the fetch and the letting go under way
   EXPECT_EQ(view.bytes, nullptr);
   EXPECT_FALSE(PlatFileViewAhead(&view, 0, 1)) << "no view held";
+
+  if (!PlatViewHoldsFile()) {
+    // Cut short under its view: nothing past the new end is fetched (a
+    // touch there would raise a signal); what is left still reads.
+    ASSERT_TRUE(PlatViewHandle(file, &view));
+    ASSERT_TRUE(WriteFileBytes(temp.path, Counting(kStep)));
+    EXPECT_TRUE(PlatFileViewAhead(&view, 0, size));
+    // Time for the fetching thread to come to the range before the close
+    // stops it (with no look at the length it would not survive it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(std::equal(view.bytes, view.bytes + kStep, data.begin()));
+    PlatCloseFileView(&view);
+  }
   EXPECT_NE(PlatCloseHandle(file), 0);
 }
 
