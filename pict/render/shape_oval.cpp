@@ -142,11 +142,36 @@ OvalRows OvalRowsFor(int32_t width, int32_t height) {
   oval.known = 0;
   oval.lastRow = -2;
   oval.lastLimit = 0;
-  // The first rows of the top half, found now in one pass down: each row's
-  // half width steps up from the row above's.
+  // The first rows of the top half, found now in one pass down by sums
+  // alone. As RowInset: row r's half width is the largest x below the
+  // width with x^2 * height^2 <= width^2 * (height^2 - (2r + 1 - height)^2);
+  // the bound grows by 4 * width^2 * (height - 2r - 2) from row r to the
+  // next and x only grows, so x steps up from the row above's, and
+  // (x + 1)^2 * height^2 is kept as a sum of odd multiples of height^2.
+  // Every value stays below width^2 * height^2 < 2^64.
   const int32_t first = std::min<int32_t>(OvalRows::kKept, (height + 1) / 2);
-  for (int32_t row = 0; row < first; ++row) oval.kept[row] = RowInset(oval, row);
+  const uint64_t d = oval.heightSquared;
+  const uint64_t most = oval.width - 1;
+  uint64_t bound = oval.widthSquared * (2 * oval.height - 1);  // row 0
+  uint64_t x = 0;
+  uint64_t next = d;      // (x + 1)^2 * d
+  uint64_t step = 3 * d;  // (2x + 3) * d: what next grows by when x does
+  for (int32_t row = 0; row < first; ++row) {
+    int32_t inset = 0;  // the middle rows are full width
+    if (2 * static_cast<uint64_t>(row) + 2 < oval.height) {
+      while (x < most && next <= bound) {
+        ++x;
+        next += step;
+        step += 2 * d;
+      }
+      inset = static_cast<int32_t>(std::min<uint64_t>((oval.width - x) / 2, most / 2));
+      bound += 4 * oval.widthSquared * (oval.height - 2 * static_cast<uint64_t>(row) - 2);
+    }
+    oval.kept[row] = inset;
+  }
   oval.known = first;
+  oval.lastRow = first - 1;
+  oval.lastLimit = x;
   return oval;
 }
 

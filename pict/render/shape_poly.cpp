@@ -69,7 +69,18 @@ bool ShapePaintPoly(const PolyPoints& points, const ShapeRect& bounds, int32_t* 
       crossings[found++] = static_cast<int32_t>(x);
     }
     activeCount = kept;
-    std::sort(crossings, crossings + found);
+    // Most rows cross a few edges: those are put in order in place, without
+    // the general sort's set-up.
+    if (found <= 8) {
+      for (uint32_t i = 1; i < found; ++i) {
+        const int32_t x = crossings[i];
+        uint32_t j = i;
+        for (; j > 0 && crossings[j - 1] > x; --j) crossings[j] = crossings[j - 1];
+        crossings[j] = x;
+      }
+    } else {
+      std::sort(crossings, crossings + found);
+    }
     for (size_t i = 0; i + 1 < found; i += 2) {
       const int32_t x0 = std::max(crossings[i], bounds.left);
       const int32_t x1 = std::min(crossings[i + 1], bounds.right);

@@ -3,6 +3,7 @@
 // about curves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -313,6 +314,34 @@ TEST(ShapeOval, EverySizeFollowsTheRuleAndIsSymmetricContainedAndTouching) {
           << what;
       ExpectSymmetricAndInside(grid, r, what);
       ASSERT_TRUE(TouchesAllSides(grid, r)) << what;
+    }
+  }
+}
+
+// The insets an oval's record finds when it is made (by sums, row after
+// row) are those each row gives alone (found from an estimate, bottom row
+// first so that none follows the row before it), for every size up to
+// 160 x 160 and for the largest sides.
+TEST(ShapeOval, RowsFoundWhenMadeAreEachRowsOwn) {
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  for (int32_t w = 1; w <= 160; ++w) {
+    for (int32_t h = 1; h <= 160; ++h) sizes.push_back({w, h});
+  }
+  for (const int32_t side : {65535, 65534, 40001}) {
+    for (const int32_t other : {1, 2, 3, 127, 128, 129, 65535}) {
+      sizes.push_back({side, other});
+      sizes.push_back({other, side});
+    }
+  }
+  for (auto [w, h] : sizes) {
+    const OvalRows made = OvalRowsFor(w, h);
+    OvalRows alone = OvalRowsFor(w, h);
+    alone.known = 0;
+    alone.lastRow = -2;
+    const int32_t rows = std::min<int32_t>(OvalRows::kKept + 3, h);
+    for (int32_t row = rows - 1; row >= 0; --row) {
+      ASSERT_EQ(OvalRowInset(made, row), OvalRowInsetFind(alone, std::min(row, h - 1 - row)))
+          << w << "x" << h << " row " << row;
     }
   }
 }
