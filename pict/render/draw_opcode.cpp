@@ -205,9 +205,18 @@ struct Player {
   bool hasClipCursor;
 };
 
+// Whether two inks paint a direct canvas alike: a colour that the ink's
+// mode and pattern never put is not compared (an erase with a plain
+// pattern puts only the back colour, so a new fore colour keeps its rows).
 bool SameInk(const PictInk& a, const PictInk& b) {
-  return std::memcmp(a.pattern, b.pattern, sizeof a.pattern) == 0 && a.fore == b.fore &&
-         a.back == b.back && a.operation == b.operation && a.solid == b.solid;
+  if (std::memcmp(a.pattern, b.pattern, sizeof a.pattern) != 0 || a.operation != b.operation ||
+      a.solid != b.solid) {
+    return false;
+  }
+  const uint8_t op = a.operation;
+  const bool foreUsed = (op == kPictOpCopy || op == kPictOpOr) && a.solid != 2;
+  const bool backUsed = (op == kPictOpCopy && a.solid != 1) || (op == kPictOpBic && a.solid != 2);
+  return (!foreUsed || a.fore == b.fore) && (!backUsed || a.back == b.back);
 }
 
 PictRgbInkRows* RgbRowsFor(DrawState* s, const PictInk& ink) {

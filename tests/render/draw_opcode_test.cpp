@@ -98,6 +98,25 @@ TEST(DrawOpcode, VerbsPatternsModesAndState) {
          Rect(p, 0x34, 4, 2, 8, 4);
        },
        "#.#.####\n.#.#####\n####....\n####....\n"},
+      {"inks alike but for a colour, in copy, erase and bic, each in its own colour", 2,
+       [](DrawingPicture& p) {
+         Rgb(p, 0x1A, 0xFF0000);
+         Rect(p, 0x31, 0, 0, 2, 4);
+         Rgb(p, 0x1A, 0xFFFF00);  // the fore colour a solid copy puts
+         Rect(p, 0x31, 2, 0, 4, 4);
+         Rgb(p, 0x1B, 0x999999);
+         Rect(p, 0x32, 4, 0, 5, 4);  // erase: the back colour
+         Rgb(p, 0x1A, 0x000000);     // a fore colour the erase never puts
+         Rect(p, 0x32, 5, 0, 6, 4);
+         Rgb(p, 0x1B, 0xFF0000);
+         Rect(p, 0x32, 6, 0, 7, 4);
+         Op(p, 0x08, {11});  // patBic: set bits put the back colour
+         Rgb(p, 0x1B, 0xFFFF00);
+         Rect(p, 0x31, 7, 0, 8, 2);
+         Rgb(p, 0x1B, 0x999999);
+         Rect(p, 0x31, 7, 2, 8, 4);
+       },
+       "rryyggry\nrryyggry\nrryyggrg\nrryyggrg\n"},
       {"pen modes: patXor and notPatBic over black and white", 2,
        [](DrawingPicture& p) {
          Rect(p, 0x31, 0, 0, 4, 4);
