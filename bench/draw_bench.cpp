@@ -3,10 +3,13 @@
 // rendered through both passes of the renderer onto a 2000 x 2000 canvas,
 // beside a memset fill of the same canvas in the same loop. A shape costs
 // what it covers, so the whole picture stays within a small multiple of
-// the fill ("of_fill": the picture's time over the fill's).
+// the fill ("of_fill": the picture's time over the fill's). The same
+// picture drawn one kind of shape at a time (`draw/kind/...`) shows where
+// its time goes.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/bench_common.h"
@@ -33,7 +36,14 @@ int Side() {
   return std::min<int>(kCanvasSide, std::min(size.width, size.height));
 }
 
-std::vector<uint8_t> MixedShapes(int side, int shapes) {
+// Shape kinds as the picture draws them (the order of the switch below).
+constexpr const char* kKinds[] = {"rect", "round_rect", "oval", "arc", "poly", "line"};
+constexpr int kAllKinds = -1;
+
+// The picture of `shapes` mixed shapes; with `kind` set, only the shapes of
+// that kind (from the same draws, so each is the shape the mixed picture
+// holds) and every change of colour, pattern and pen.
+std::vector<uint8_t> MixedShapes(int side, int shapes, int kind, int* drawnShapes) {
   DrawingPicture p = BeginDrawing(2, 0, 0, static_cast<int16_t>(side), static_cast<int16_t>(side));
   Random random{12345};
   // Sides of 4 to 63 points: the clip art and diagrams of old archives
@@ -57,7 +67,18 @@ std::vector<uint8_t> MixedShapes(int side, int shapes) {
     const auto l = static_cast<int16_t>(random.Next(static_cast<uint32_t>(side)) - w / 2);
     const auto t = static_cast<int16_t>(random.Next(static_cast<uint32_t>(side)) - h / 2);
     const uint16_t verb = static_cast<uint16_t>(random.Next(5));
-    switch (random.Next(6)) {
+    const uint32_t drawn = random.Next(6);
+    if (kind != kAllKinds && static_cast<uint32_t>(kind) != drawn) {
+      // The draws the shape would take, taken.
+      if (drawn == 3) random.Next(360), random.Next(300);
+      if (drawn == 4) {
+        const uint32_t n = 3 + random.Next(4);
+        for (uint32_t k = 0; k < 2 * n; ++k) random.Next(1);
+      }
+      continue;
+    }
+    ++*drawnShapes;
+    switch (drawn) {
       case 0:
         DrawOp(p, 0x30 + verb);
         DrawRect(p, l, t, static_cast<int16_t>(l + w), static_cast<int16_t>(t + h));
@@ -99,11 +120,12 @@ std::vector<uint8_t> MixedShapes(int side, int shapes) {
   return EndDrawing(p);
 }
 
-void BM_DrawMixedShapes(benchmark::State& state) {
+void DrawShapes(benchmark::State& state, int kind) {
   const int side = Side();
   const int shapes = std::max(
       10, static_cast<int>(int64_t{kShapes} * side * side / (int64_t{kCanvasSide} * kCanvasSide)));
-  const std::vector<uint8_t> file = MixedShapes(side, shapes);
+  int drawnShapes = 0;
+  const std::vector<uint8_t> file = MixedShapes(side, shapes, kind, &drawnShapes);
   auto window = [&] {
     return PictWindowOverBytes(file.data() + 512, static_cast<uint32_t>(file.size() - 512), 512);
   };
@@ -151,7 +173,7 @@ void BM_DrawMixedShapes(benchmark::State& state) {
     }
     ++runs;
   }
-  state.counters["shapes"] = shapes;
+  state.counters["shapes"] = drawnShapes;
   state.counters["canvas_bytes"] = static_cast<double>(pixels.size());
   if (fillSeconds > 0) state.counters["of_fill"] = drawSeconds / fillSeconds;
   // Where the time goes, per picture: the plan, the white canvas, the
@@ -185,6 +207,13 @@ void BM_DrawMixedShapes(benchmark::State& state) {
 }  // namespace
 
 void RegisterDrawBenchmarks() {
-  benchmark::RegisterBenchmark("draw/mixed_shapes", BM_DrawMixedShapes)
+  benchmark::RegisterBenchmark("draw/mixed_shapes", DrawShapes, kAllKinds)
       ->Unit(benchmark::kMillisecond);
+  // Where the mixed picture's time goes: the same shapes, one kind at a
+  // time, with all the picture's changes of colour, pattern and pen.
+  for (int kind = 0; kind < static_cast<int>(sizeof kKinds / sizeof kKinds[0]); ++kind) {
+    benchmark::RegisterBenchmark((std::string("draw/kind/") + kKinds[kind]).c_str(), DrawShapes,
+                                 kind)
+        ->Unit(benchmark::kMillisecond);
+  }
 }

@@ -32,9 +32,17 @@ struct Wedge {
   bool meetsBottom[2];
 };
 
-// First pixel whose centre lies right of x2.
-double PixelRightOf(const Wedge& wedge, double x2) {
-  return std::floor((x2 + wedge.width - 1) / 2.0) + 1 + wedge.left;
+// First pixel whose centre lies right of x2: floor((x2 + width - 1) / 2) +
+// 1 + left, the floor taken from the truncation. An edge that meets a row
+// has a tangent below tan 89 degrees, so x2 lies far inside 64 bits; the
+// limit only keeps any other value defined.
+int64_t PixelRightOf(const Wedge& wedge, double x2) {
+  const double half = (x2 + wedge.width - 1) / 2.0;
+  constexpr double kFar = 4.0e18;
+  if (!(half > -kFar && half < kFar)) return half > 0 ? int64_t{1} << 62 : -(int64_t{1} << 62);
+  auto whole = static_cast<int64_t>(half);
+  if (static_cast<double>(whole) > half) --whole;
+  return whole + 1 + wedge.left;
 }
 
 // One row of the wedge: its offset from the centre in half pixels (a whole
@@ -84,9 +92,9 @@ bool PixelInWedge(const Wedge& wedge, int32_t x, const WedgeRowTerms& row) {
 
 // Where an edge meets the row, as a column limited to [from, to].
 int32_t EdgeCut(const Wedge& wedge, int edge, double y2, int32_t from, int32_t to) {
-  const double pixel = PixelRightOf(wedge, -y2 * wedge.width * wedge.edgeTan[edge] / wedge.height);
-  if (!(pixel > from)) return from;
-  if (!(pixel < to)) return to;
+  const int64_t pixel = PixelRightOf(wedge, -y2 * wedge.width * wedge.edgeTan[edge] / wedge.height);
+  if (pixel <= from) return from;
+  if (pixel >= to) return to;
   return static_cast<int32_t>(pixel);
 }
 
