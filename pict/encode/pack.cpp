@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KEL_PACK_AVX2 1
+#endif
 
 namespace {
 
@@ -143,15 +147,37 @@ uint8_t* PackFrom(const uint8_t* row, uint32_t i, uint32_t length, uint8_t* out,
   return out;
 }
 
+#if defined(KEL_PACK_AVX2)
+// The mask's words of pairs for whole steps of 64 positions, 32 at a time,
+// where the processor has AVX2; answers the positions done.
+__attribute__((target("avx2"))) uint32_t PairWordsAvx2(const uint8_t* row, uint32_t length,
+                                                       uint64_t* words) {
+  uint32_t j = 0;
+  for (; j + 65 <= length; j += 64) {
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j));
+    const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j + 1));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j + 32));
+    const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j + 33));
+    const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x0, y0)));
+    const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x1, y1)));
+    words[j / 64] = uint64_t{low} | uint64_t{high} << 32;
+  }
+  return j;
+}
+#endif
+
 // Bit j of the mask is set where three equal bytes begin at j (j + 2 <
 // length); the three words past the row's positions are zero. Pairs of
 // equal neighbours are found first, sixteen (eight) at a time; a run begins
-// where two such pairs follow each other.
+// where two such pairs follow each other (32 at a time with AVX2).
 void BuildRunMask(const uint8_t* row, uint32_t length, uint64_t* words) {
   const uint32_t pairs = length - 1;  // neighbours j, j + 1 in the row
   const uint32_t wordCount = (pairs + 63) / 64;
   std::memset(words, 0, (wordCount + 3) * sizeof *words);
   uint32_t j = 0;
+#if defined(KEL_PACK_AVX2)
+  if (__builtin_cpu_supports("avx2")) j = PairWordsAvx2(row, length, words);
+#endif
 #if defined(__SSE2__)
   auto pairsAt = [row](uint32_t at) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
