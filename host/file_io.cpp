@@ -145,6 +145,12 @@ bool ReserveSpaceAhead(int fd, uint64_t bytes) {
 #if defined(__linux__)
   struct statfs info;
   if (bytes == 0 || fstatfs(fd, &info) != 0 || info.f_type == kTmpfsMagic) return false;
+  // Set aside only where the disk has room for several such: a largest size
+  // well above what a picture packs to must never leave another output (a
+  // parallel job's) without room it would have had.
+  constexpr uint64_t kRoomFactor = 4;
+  const uint64_t room = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_bsize);
+  if (room / kRoomFactor < bytes) return false;
   return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
 #else
   (void)fd;

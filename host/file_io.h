@@ -35,7 +35,7 @@ bool ReserveFileSpace(int fd, uint64_t bytes, std::string& error);
 // on blocks already placed rather than each being placed as it comes (ext4's
 // delayed allocation, about a fifth of a large write's cost). True when
 // something was set aside; a file system that cannot, or has no room for
-// the largest size, just gets the writes as usual. What the writes leave
+// four times the largest size, just gets the writes as usual. What the writes leave
 // unused goes with ReleaseUnusedSpace.
 bool ReserveSpaceAhead(int fd, uint64_t bytes);
 // Gives back whatever of a reservation lies past the file's end.
