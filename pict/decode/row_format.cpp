@@ -110,20 +110,28 @@ uint32_t PictLongestStoredRow(const PictRowFormat& f) {
 uint32_t PictUnpackRow(const PictRowFormat& f, const uint8_t* in, uint32_t length, uint8_t* out) {
   if (f.packed == 0) {
     if (length < f.plainBytes) return 0;
+    uint32_t written = 0;
     switch (f.pixels) {
       case PictRowPixels::kPixels16:
         PictWidenPixels16(in, f.plainBytes / 2, out, f.blueFirst != 0);
+        written = f.plainBytes / 2 * 3;
         break;
       case PictRowPixels::kPixels32:
         SplitPixels(in, 4, 1, f.width, out);
+        written = 3 * f.width;
         break;
       case PictRowPixels::kPixels24:
         SplitPixels(in, 3, 0, f.width, out);
+        written = 3 * f.width;
         break;
       default:
-        std::memcpy(out, in, f.plainBytes < f.outBytes ? f.plainBytes : f.outBytes);
+        written = f.plainBytes < f.outBytes ? f.plainBytes : f.outBytes;
+        std::memcpy(out, in, written);
         break;
     }
+    // A row field wider than the pixels leaves the rest of the row: it is
+    // cleared, never whatever the buffer held before.
+    if (written < f.outBytes) std::memset(out + written, 0, f.outBytes - written);
     return f.plainBytes;
   }
   uint32_t countBytes = 0;

@@ -235,6 +235,45 @@ TEST(Unpack, PlainRows) {
   EXPECT_EQ(u.transfer.rows, 3u);
 }
 
+// Plain direct rows whose row field is wider than their pixels: the pixels'
+// planes, and the rest of the row cleared, never left as the buffer held it.
+TEST(Unpack, PlainDirectRowsWiderThanTheirPixelsClearTheRest) {
+  const struct {
+    const char* name;
+    int16_t packType;
+    uint32_t step;  // bytes a pixel in the file
+    uint32_t skip;  // bytes before red
+  } cases[] = {{"pack type 1, four bytes a pixel", 1, 4, 1},
+               {"pack type 2, three bytes a pixel", 2, 3, 0}};
+  constexpr uint32_t kWidth = 5;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictPixelOpcode record{};
+    record.pixelMap = true;
+    record.packedOpcode = true;
+    record.direct = true;
+    record.componentCount = 3;
+    record.pixelSize = 32;
+    record.pixelType = 16;
+    record.packType = c.packType;
+    record.rowBytes = 40;
+    const PictRowFormat f = PictRowFormatOf(record, kWidth, 40, false, true);
+    ASSERT_TRUE(PictRowFormatUsable(f));
+    Bytes in(f.plainBytes);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i + 1);
+    Bytes out(f.outBytes + kSentinel, 0xEE);
+    EXPECT_EQ(PictUnpackRow(f, in.data(), static_cast<uint32_t>(in.size()), out.data()),
+              f.plainBytes);
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      for (uint32_t plane = 0; plane < 3; ++plane) {
+        EXPECT_EQ(out[plane * kWidth + x], in[c.step * x + c.skip + plane]) << x << " " << plane;
+      }
+    }
+    for (uint32_t i = 3 * kWidth; i < f.outBytes; ++i) EXPECT_EQ(out[i], 0) << i;
+    for (size_t i = f.outBytes; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << "past the row";
+  }
+}
+
 TEST(Unpack, UnpackBitsMovesBothPositions) {
   const Bytes packets = {0xFE, 9, 1, 5, 6, 0x00, 7};
   const uint8_t* in = packets.data();
