@@ -42,6 +42,9 @@ std::string CheckOutputFormat(CommandLine& line) {
   const bool decode = line.command == Command::kDecode;
   const ImageFormat byName =
       line.output.empty() || line.output == "-" ? ImageFormat::kNone : FormatOfPath(line.output);
+  // An encode writes a temporary beside its target and puts it in the
+  // target's place when whole: standard output has no such place.
+  if (line.output == "-" && !decode) return "encode writes a PICT file, not standard output";
   if (line.format == ImageFormat::kNone) {
     if (line.output == "-" && decode) return "give -f FORMAT for standard output";
     line.format = byName;
