@@ -107,6 +107,17 @@ inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0
     RgbRunStore64(p + at, last);
     return;
   }
+  if (bytes <= 32) {
+    // Six to ten pixels: two pieces, the second overlapping the first
+    // (phase + at + 16 <= 53).
+    const size_t at = bytes - 16;
+    const RgbRunVector first = (RgbRunLoad128(p) & RgbRunLoad128(k)) ^ RgbRunLoad128(q);
+    const RgbRunVector last =
+        (RgbRunLoad128(p + at) & RgbRunLoad128(k + at)) ^ RgbRunLoad128(q + at);
+    RgbRunStore128(p, first);
+    RgbRunStore128(p + at, last);
+    return;
+  }
   // The last piece starts at this byte of the period held (phase + at + 16
   // <= 60: inside the three periods).
   const size_t at = (bytes - 16) % kRgbRunPeriodBytes;
@@ -155,6 +166,11 @@ inline __attribute__((always_inline)) void RgbRunPut(uint8_t* row, int32_t cx0, 
   if (bytes < 16) {
     RgbRunStore64(p, RgbRunLoad64(q));
     RgbRunStore64(p + bytes - 8, RgbRunLoad64(q + bytes - 8));
+    return;
+  }
+  if (bytes <= 32) {  // six to ten pixels
+    RgbRunStore128(p, RgbRunLoad128(q));
+    RgbRunStore128(p + bytes - 16, RgbRunLoad128(q + bytes - 16));
     return;
   }
   const RgbRunVector q0 = RgbRunLoad128(q), q1 = RgbRunLoad128(q + 16), q2 = RgbRunLoad128(q + 32);

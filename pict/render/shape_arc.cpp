@@ -152,11 +152,8 @@ void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, const ShapeR
   }
   // The shape's spans within them, in order; they never touch, as the
   // shape's do not.
-  int j = 0;
   for (int i = 0; i < shape.count; ++i) {
-    for (; j < n && inside1[j] <= shape.x0[i]; ++j) {
-    }
-    for (int k = j; k < n && inside0[k] < shape.x1[i]; ++k) {
+    for (int k = 0; k < n; ++k) {
       const int32_t x0 = Max32(Max32(shape.x0[i], inside0[k]), bounds.left);
       const int32_t x1 = Min32(Min32(shape.x1[i], inside1[k]), bounds.right);
       if (x0 < x1) sink.span(sink.context, y, x0, x1);
@@ -202,9 +199,32 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
              : OvalRows{};
   const RowRange rows = VisibleRows(rect, bounds);
   for (int32_t y = rows.first; y < rows.end; ++y) {
-    RowSpans row = OvalRow(rect, outer, y);
+    // The oval's row, less the inner oval's row of a frame: both hold
+    // a pixel at least, so at most a span each side of the inner one.
+    const int32_t outerInset = OvalRowInset(outer, y - rect.top);
+    const int32_t o0 = rect.left + outerInset;
+    const int32_t o1 = rect.right - outerInset;
+    RowSpans row;
+    row.count = 1;
+    row.x0[0] = o0;
+    row.x1[0] = o1;
     if (hollow && y >= innerRect.top && y < innerRect.bottom) {
-      row = RowSpansSubtract(row, OvalRow(innerRect, inner, y));
+      const int32_t innerInset = OvalRowInset(inner, y - innerRect.top);
+      const int32_t i0 = innerRect.left + innerInset;
+      const int32_t i1 = innerRect.right - innerInset;
+      if (i1 > o0 && i0 < o1) {
+        row.count = 0;
+        if (i0 > o0) {
+          row.x0[0] = o0;
+          row.x1[0] = i0;
+          row.count = 1;
+        }
+        if (i1 < o1) {
+          row.x0[row.count] = i1;
+          row.x1[row.count] = o1;
+          ++row.count;
+        }
+      }
     }
     if (angles.extent < 360) {
       WedgeRow(wedge, row, y, bounds, sink);
