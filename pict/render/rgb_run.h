@@ -13,34 +13,17 @@
 constexpr size_t kRgbRunPeriodBytes = 24;                   // eight pixels
 constexpr size_t kRgbRunRowBytes = 3 * kRgbRunPeriodBytes;  // keep or put of one row
 
-inline uint16_t RgbRunLoad16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
+// A word of the canvas at any alignment; the type says its width.
+template <typename Word>
+inline Word RgbRunLoad(const uint8_t* p) {
+  Word v;
+  std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-inline void RgbRunStore16(uint8_t* p, uint16_t v) {
-  std::memcpy(p, &v, 2);
-}
-
-inline uint32_t RgbRunLoad32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-inline void RgbRunStore32(uint8_t* p, uint32_t v) {
-  std::memcpy(p, &v, 4);
-}
-
-inline uint64_t RgbRunLoad64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-inline void RgbRunStore64(uint8_t* p, uint64_t v) {
-  std::memcpy(p, &v, 8);
+template <typename Word>
+inline void RgbRunStore(uint8_t* p, Word v) {
+  std::memcpy(p, &v, sizeof v);
 }
 
 // Sixteen bytes as one value: the compiler's vector extension where the
@@ -88,23 +71,28 @@ inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0
   const size_t bytes = 3 * static_cast<size_t>(cx1 - cx0);
   if (bytes < 8) {  // one or two pixels: a piece of two or four bytes and one of one or two
     if (bytes == 3) {
-      RgbRunStore16(p,
-                    static_cast<uint16_t>((RgbRunLoad16(p) & RgbRunLoad16(k)) ^ RgbRunLoad16(q)));
+      RgbRunStore<uint16_t>(
+          p, static_cast<uint16_t>((RgbRunLoad<uint16_t>(p) & RgbRunLoad<uint16_t>(k)) ^
+                                   RgbRunLoad<uint16_t>(q)));
       p[2] = static_cast<uint8_t>((p[2] & k[2]) ^ q[2]);
     } else {
-      RgbRunStore32(p, (RgbRunLoad32(p) & RgbRunLoad32(k)) ^ RgbRunLoad32(q));
-      RgbRunStore16(p + 4, static_cast<uint16_t>((RgbRunLoad16(p + 4) & RgbRunLoad16(k + 4)) ^
-                                                 RgbRunLoad16(q + 4)));
+      RgbRunStore<uint32_t>(
+          p, (RgbRunLoad<uint32_t>(p) & RgbRunLoad<uint32_t>(k)) ^ RgbRunLoad<uint32_t>(q));
+      RgbRunStore<uint16_t>(
+          p + 4, static_cast<uint16_t>((RgbRunLoad<uint16_t>(p + 4) & RgbRunLoad<uint16_t>(k + 4)) ^
+                                       RgbRunLoad<uint16_t>(q + 4)));
     }
     return;
   }
   if (bytes < 16) {
     // Two words, the second overlapping the first (phase + at + 8 <= 36).
     const size_t at = bytes - 8;
-    const uint64_t first = (RgbRunLoad64(p) & RgbRunLoad64(k)) ^ RgbRunLoad64(q);
-    const uint64_t last = (RgbRunLoad64(p + at) & RgbRunLoad64(k + at)) ^ RgbRunLoad64(q + at);
-    RgbRunStore64(p, first);
-    RgbRunStore64(p + at, last);
+    const uint64_t first =
+        (RgbRunLoad<uint64_t>(p) & RgbRunLoad<uint64_t>(k)) ^ RgbRunLoad<uint64_t>(q);
+    const uint64_t last = (RgbRunLoad<uint64_t>(p + at) & RgbRunLoad<uint64_t>(k + at)) ^
+                          RgbRunLoad<uint64_t>(q + at);
+    RgbRunStore<uint64_t>(p, first);
+    RgbRunStore<uint64_t>(p + at, last);
     return;
   }
   if (bytes <= 32) {
@@ -164,8 +152,8 @@ inline __attribute__((always_inline)) void RgbRunPut(uint8_t* row, int32_t cx0, 
     return;
   }
   if (bytes < 16) {
-    RgbRunStore64(p, RgbRunLoad64(q));
-    RgbRunStore64(p + bytes - 8, RgbRunLoad64(q + bytes - 8));
+    RgbRunStore<uint64_t>(p, RgbRunLoad<uint64_t>(q));
+    RgbRunStore<uint64_t>(p + bytes - 8, RgbRunLoad<uint64_t>(q + bytes - 8));
     return;
   }
   if (bytes <= 32) {  // six to ten pixels

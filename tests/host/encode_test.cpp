@@ -70,6 +70,17 @@ const BmpCase kBmpCases[] = {
     {"b24-9x4-topdown-far-rows", 9, 4, 24, 0, {40, true, 33000, false}},
 };
 
+// The picture decoded by pctconv to a BMP at `bmp` has the bitmap's pixels.
+void ExpectDecodesTo(const std::string& picture, const std::string& bmp, const TestBitmap& bitmap) {
+  const ProgramRun read = RunPctconv({"decode", picture, bmp});
+  ASSERT_EQ(read.status, 0) << read.err;
+  RgbImage have;
+  uint32_t bits = 0;
+  std::string why;
+  ASSERT_TRUE(ReadDecodedBmp(ReadFileBytes(bmp), have, bits, why)) << why;
+  EXPECT_TRUE(SameImage(have, BitmapPixels(bitmap)));
+}
+
 TEST(PctconvEncode, EveryDepthAndLayoutByEveryFormDecodesBack) {
   ScratchFolder in("encode-in");
   std::vector<std::string> inputs;
@@ -133,13 +144,7 @@ TEST(PctconvEncode, ReadOnlyInputIsConvertedAndUnchanged) {
     SCOPED_TRACE(form);
     const ProgramRun saved = RunPctconv({"encode", "--via", form, input, folder / "out.pct"});
     ASSERT_EQ(saved.status, 0) << saved.err;
-    const ProgramRun read = RunPctconv({"decode", folder / "out.pct", folder / "out.bmp"});
-    ASSERT_EQ(read.status, 0) << read.err;
-    RgbImage have;
-    uint32_t bits = 0;
-    std::string why;
-    ASSERT_TRUE(ReadDecodedBmp(ReadFileBytes(folder / "out.bmp"), have, bits, why)) << why;
-    EXPECT_TRUE(SameImage(have, BitmapPixels(bitmap)));
+    ExpectDecodesTo(folder / "out.pct", folder / "out.bmp", bitmap);
     EXPECT_TRUE(ReadFileBytes(input) == bmp);
   }
   std::filesystem::permissions(input, std::filesystem::perms::owner_all);
@@ -179,13 +184,7 @@ TEST(PctconvEncode, LargePictureKeepsNoReservedSpacePastItsEnd) {
     EXPECT_LE(uint64_t{static_cast<uint64_t>(info.st_blocks)} * 512,
               static_cast<uint64_t>(info.st_size) + 65536);
 #endif
-    const ProgramRun read = RunPctconv({"decode", output, folder / "out.bmp"});
-    ASSERT_EQ(read.status, 0) << read.err;
-    RgbImage have;
-    uint32_t readBits = 0;
-    std::string why;
-    ASSERT_TRUE(ReadDecodedBmp(ReadFileBytes(folder / "out.bmp"), have, readBits, why)) << why;
-    EXPECT_TRUE(SameImage(have, BitmapPixels(bitmap)));
+    ExpectDecodesTo(output, folder / "out.bmp", bitmap);
   }
 }
 
