@@ -48,12 +48,18 @@ void ViewSimpleFile() {
 constexpr uint32_t kRowsAheadBytes = 2u << 20;
 constexpr uint32_t kRowsKeptBehind = 0x10000;  // the unpacker's reach back
 
+// Asks for the view's pages from the rows' `offset` on.
+bool FetchRowsFrom(uint32_t offset) {
+  const PlatFileView& view = pluginSession.simpleView;
+  if (view.bytes == nullptr || offset > view.size) return false;
+  return PlatFileViewAhead(
+      &view, offset, view.size - offset > kRowsAheadBytes ? offset + kRowsAheadBytes : view.size);
+}
+
 void SimpleRowsPassed(uint32_t offset, PictCodecBlock* /*block*/) {
   PluginSession& s = pluginSession;
-  const uint32_t size = s.simpleView.size;
-  if (s.simpleView.bytes == nullptr || offset > size) return;
-  PlatFileViewAhead(&s.simpleView, offset,
-                    size - offset > kRowsAheadBytes ? offset + kRowsAheadBytes : size);
+  if (s.simpleView.bytes == nullptr || offset > s.simpleView.size) return;
+  FetchRowsFrom(offset);
   if (offset > kRowsKeptBehind && offset - kRowsKeptBehind > s.simplePassedTo) {
     PlatFileViewPassed(&s.simpleView, s.simplePassedTo, offset - kRowsKeptBehind);
     s.simplePassedTo = offset - kRowsKeptBehind;
@@ -68,8 +74,7 @@ bool ViewSimpleRows() {
     return false;
   }
   s.simplePassedTo = 0;
-  const uint32_t size = s.simpleView.size;
-  if (!PlatFileViewAhead(&s.simpleView, 0, size > kRowsAheadBytes ? kRowsAheadBytes : size)) {
+  if (!FetchRowsFrom(0)) {
     PlatCloseFileView(&s.simpleView);
     return false;
   }

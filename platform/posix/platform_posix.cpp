@@ -224,16 +224,9 @@ void PlatCloseFileView(PlatFileView* view) {
 }
 
 void PlatFileViewPassed(const PlatFileView* view, uint32_t from, uint32_t to) {
-  static const auto page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
-  if (view == nullptr || view->bytes == nullptr || page == 0 || to > view->size) return;
-  // Whole pages inside the range: a page partly outside it may still be read.
-  const uint32_t first = (from + page - 1) / page * page;
-  const uint32_t last = to / page * page;
-  if (first >= last) return;
-  if (ReleaseViewBehind(view->bytes, first, last)) return;
-  // The view is private and never written: its pages are the file's, and
-  // touching one again reads it back from the file.
-  madvise(const_cast<uint8_t*>(view->bytes) + first, last - first, MADV_DONTNEED);
+  if (view == nullptr || view->bytes == nullptr || from >= to || to > view->size) return;
+  // A view fetched ahead lets its pages go from its fetching thread.
+  if (!ReleaseViewBehind(view->bytes, from, to)) ReleaseWholePages(view->bytes, from, to);
 }
 
 bool PlatFileViewAhead(const PlatFileView* view, uint32_t from, uint32_t to) {

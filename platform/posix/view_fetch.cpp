@@ -67,16 +67,6 @@ bool Touch(const ViewFetcher* f, uint32_t from, uint32_t to) {
   return true;
 }
 
-// Lets whole pages inside the range go: a page partly outside it may still
-// be read. The view is private and never written, so its pages are the
-// file's, and touching one again reads it back.
-void Release(const uint8_t* bytes, uint32_t from, uint32_t to) {
-  const uintptr_t page = PageSize();
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes + from) + page - 1) / page * page;
-  const uintptr_t end = reinterpret_cast<uintptr_t>(bytes + to) / page * page;
-  if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
-}
-
 void FetchLoop(ViewFetcher* f) {
   std::unique_lock<std::mutex> hold(f->lock);
   for (;;) {
@@ -90,7 +80,7 @@ void FetchLoop(ViewFetcher* f) {
       const uint32_t to = f->releaseTo;
       f->releaseFrom = to;
       hold.unlock();
-      Release(f->bytes, from, to);
+      ReleaseWholePages(f->bytes, from, to);
       hold.lock();
       continue;
     }
@@ -108,6 +98,16 @@ void FetchLoop(ViewFetcher* f) {
 }
 
 }  // namespace
+
+// Lets whole pages inside the range go: a page partly outside it may still
+// be read. The view is private and never written, so its pages are the
+// file's, and touching one again reads it back.
+void ReleaseWholePages(const uint8_t* bytes, uint32_t from, uint32_t to) {
+  const uintptr_t page = PageSize();
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes + from) + page - 1) / page * page;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(bytes + to) / page * page;
+  if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
 
 bool FetchViewAhead(const uint8_t* bytes, uint32_t size, uint32_t from, uint32_t to) {
   if (bytes == nullptr || from > to || to > size) return false;

@@ -14,6 +14,8 @@ void KeepViewFile(const uint8_t* bytes, int fd);
 // long); pages before `from` are no longer wanted. False where the view
 // cannot be fetched ahead.
 bool FetchViewAhead(const uint8_t* bytes, uint32_t size, uint32_t from, uint32_t to);
+// Lets the pages wholly inside [from, to) of the view at `bytes` go, now.
+void ReleaseWholePages(const uint8_t* bytes, uint32_t from, uint32_t to);
 // Lets the pages of [from, to) go from the fetching thread, after what it
 // was asked before; false where the view has no such thread.
 bool ReleaseViewBehind(const uint8_t* bytes, uint32_t from, uint32_t to);
