@@ -7,8 +7,11 @@ set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 # Every processor that runs a supported Windows has SSE2, and the pixel
 # kernels have paths for it. The host's threads give a stack aligned to 4
 # bytes only, so functions that keep SSE2 values on the stack realign it.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mstackrealign")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mstackrealign")
+# Floating point goes through SSE2 too, not the x87 unit: the arc rules'
+# edge tests then round as in the native build, not at 80 bits, so both
+# builds decide a pixel on an edge alike.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
