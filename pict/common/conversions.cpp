@@ -148,12 +148,14 @@ __attribute__((target("ssse3"))) uint32_t SplitTriplesSsse3(const uint8_t* in, u
 }
 #endif
 
-// Triples at `in` to the planes p0, p1, p2 (components 0, 1, 2 of each
-// triple), for `count` pixels.
-void SplitTriples(const uint8_t* in, uint8_t* p0, uint8_t* p1, uint8_t* p2, uint32_t count) {
+}  // namespace
+
+void SplitTriples(const uint8_t* in, uint8_t* p0, uint8_t* p1, uint8_t* p2, uint32_t count,
+                  PictVectorPaths paths) {
+  static_cast<void>(paths);  // a build without vector paths
   uint32_t j = 0;
 #if defined(KEL_SPLIT_SSSE3)
-  if (__builtin_cpu_supports("ssse3")) {
+  if (paths.ssse3) {
     j = SplitTriplesSsse3(in, p0, p1, p2, count);
   } else {
     j = SplitTriplesSse2(in, p0, p1, p2, count);
@@ -167,6 +169,8 @@ void SplitTriples(const uint8_t* in, uint8_t* p0, uint8_t* p1, uint8_t* p2, uint
     p2[j] = in[3 * j + 2];
   }
 }
+
+namespace {
 
 // The planes p0, p1, p2 to triples at `out` (p0 first), for `count` pixels.
 void JoinPlanes(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, uint8_t* out,

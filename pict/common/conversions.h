@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "pict/common/vector_paths.h"
+
 // Layout conversions between interleaved triples and three component planes.
 // A row holds `count` pixels in `step` bytes (step >= 3 * count); rows follow
 // each other `step` bytes apart. Bytes of a row past 3 * count are never
@@ -20,6 +22,11 @@ int InterleavedToPlanar(const uint8_t* source, uint8_t* destination, uint8_t* sc
 // Planes to triples, the same arguments.
 int PlanarToInterleaved(const uint8_t* source, uint8_t* destination, uint8_t* scratch,
                         uint32_t count, uint32_t step, uint32_t rows, uint32_t order);
+
+// Triples at `in` to the planes p0, p1, p2 (components 0, 1, 2 of each
+// triple), for `count` pixels, by the vector paths `paths` allows.
+void SplitTriples(const uint8_t* in, uint8_t* p0, uint8_t* p1, uint8_t* p2, uint32_t count,
+                  PictVectorPaths paths = PictProcessorVectorPaths());
 
 // Exchanges bytes 0 and 2 of each of `count` triples at `area`: red-first
 // triples become blue-first ones and back.

@@ -170,13 +170,14 @@ __attribute__((target("avx2"))) uint32_t PairWordsAvx2(const uint8_t* row, uint3
 // length); the three words past the row's positions are zero. Pairs of
 // equal neighbours are found first, sixteen (eight) at a time; a run begins
 // where two such pairs follow each other (32 at a time with AVX2).
-void BuildRunMask(const uint8_t* row, uint32_t length, uint64_t* words) {
+void BuildRunMask(const uint8_t* row, uint32_t length, uint64_t* words, PictVectorPaths paths) {
+  static_cast<void>(paths);           // a build without vector paths
   const uint32_t pairs = length - 1;  // neighbours j, j + 1 in the row
   const uint32_t wordCount = (pairs + 63) / 64;
   std::memset(words, 0, (wordCount + 3) * sizeof *words);
   uint32_t j = 0;
 #if defined(KEL_PACK_AVX2)
-  if (__builtin_cpu_supports("avx2")) j = PairWordsAvx2(row, length, words);
+  if (paths.avx2) j = PairWordsAvx2(row, length, words);
 #endif
 #if defined(__SSE2__)
   auto pairsAt = [row](uint32_t at) {
@@ -222,7 +223,7 @@ uint32_t TrailingZeros(uint64_t word) {  // word != 0
 
 }  // namespace
 
-uint8_t* PackBitsRow(const uint8_t* row, uint8_t* out, uint32_t length) {
+uint8_t* PackBitsRow(const uint8_t* row, uint8_t* out, uint32_t length, PictVectorPaths paths) {
   // Literals are copied in whole blocks of 16 bytes where both the row and
   // the row's longest packed form have room for them: the bytes past a
   // packet are written over by what follows, or lie past the packets.
@@ -234,7 +235,7 @@ uint8_t* PackBitsRow(const uint8_t* row, uint8_t* out, uint32_t length) {
   // 16 bytes are stored whether it is a run or a literal, so that short
   // packets in turn cost no data-dependent branches.
   uint64_t words[kMaskedRowLimit / 64 + 4];
-  BuildRunMask(row, length, words);
+  BuildRunMask(row, length, words, paths);
   uint32_t i = 0;
   while (length - i >= kFastRoom && static_cast<uint32_t>(outEnd - out) >= kFastRoom) {
     const uint64_t window = MaskWindow(words, i);

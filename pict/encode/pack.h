@@ -5,6 +5,7 @@
 #include "pict/common/format.h"
 #include "pict/common/row_transfer.h"
 #include "pict/common/status.h"
+#include "pict/common/vector_paths.h"
 
 // Bytes of the count field in front of each packed row: 1 or 2.
 constexpr uint32_t PictCountWidth(uint32_t storedRowBytes) {
@@ -23,8 +24,9 @@ constexpr uint64_t PictPackRoomPerRow(uint32_t storedRowBytes) {
 // position after the last packet. Reads exactly `length` bytes of `row` and
 // writes at most PictRowMinimum(length) bytes. A run is begun only where
 // three equal bytes stand; the last one or two bytes after a packet form a
-// literal of their own.
-uint8_t* PackBitsRow(const uint8_t* row, uint8_t* out, uint32_t length);
+// literal of their own. `paths`: the vector paths it may take.
+uint8_t* PackBitsRow(const uint8_t* row, uint8_t* out, uint32_t length,
+                     PictVectorPaths paths = PictProcessorVectorPaths());
 
 // Packs as many whole rows (`storedRowBytes` apart in the source) as the
 // source holds and the destination has room for; plain pictures copy rows

@@ -177,4 +177,34 @@ TEST(Conversions, EveryRowWidthMatchesTheDefinition) {
   }
 }
 
+// Every count of pixels from 0 to 100 split into planes by each vector
+// path this processor runs, down to none: the same planes, and nothing
+// written past them.
+TEST(SplitTriples, EveryPathGivesThePlanes) {
+  const PictVectorPaths all = PictProcessorVectorPaths();
+  std::vector<PictVectorPaths> paths{all};
+  if (all.ssse3) paths.push_back(PictVectorPaths{false, all.avx2});
+  for (const PictVectorPaths path : paths) {
+    for (uint32_t count = 0; count <= 100; ++count) {
+      Bytes triples(3 * count);
+      for (uint32_t i = 0; i < triples.size(); ++i) triples[i] = static_cast<uint8_t>(i * 7 + 3);
+      Bytes planes(3 * count + 3 * 16, 0xEE);
+      uint8_t* p0 = planes.data();
+      uint8_t* p1 = p0 + count + 16;
+      uint8_t* p2 = p1 + count + 16;
+      SplitTriples(triples.data(), p0, p1, p2, count, path);
+      for (uint32_t j = 0; j < count; ++j) {
+        ASSERT_EQ(p0[j], triples[3 * j]) << count << " pixels, ssse3 " << path.ssse3;
+        ASSERT_EQ(p1[j], triples[3 * j + 1]) << count << " pixels, ssse3 " << path.ssse3;
+        ASSERT_EQ(p2[j], triples[3 * j + 2]) << count << " pixels, ssse3 " << path.ssse3;
+      }
+      for (uint8_t* plane : {p0, p1, p2}) {
+        for (uint32_t k = 0; k < 16; ++k) {
+          ASSERT_EQ(plane[count + k], 0xEE) << "past the plane, " << count << " pixels";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -12,16 +12,33 @@ namespace {
 
 // Packs into a buffer of exactly the row's longest packed form followed by
 // guard bytes that must stay untouched.
-std::vector<uint8_t> Pack(const std::vector<uint8_t>& row) {
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& row,
+                          PictVectorPaths paths = PictProcessorVectorPaths()) {
   const auto length = static_cast<uint32_t>(row.size());
   const size_t room = PictRowMinimum(length);
   std::vector<uint8_t> out(room + 64, 0xEE);
-  uint8_t* end = PackBitsRow(row.data(), out.data(), length);
+  uint8_t* end = PackBitsRow(row.data(), out.data(), length, paths);
   for (size_t i = room; i < out.size(); ++i) {
     EXPECT_EQ(out[i], 0xEE) << "written past the longest packed form at " << i;
   }
   out.resize(static_cast<size_t>(end - out.data()));
   return out;
+}
+
+// The vector paths this processor can run: all it has, then each left out
+// in turn down to none, so that the paths a processor without them takes
+// are held to the same packets.
+std::vector<PictVectorPaths> RunnablePaths() {
+  const PictVectorPaths all = PictProcessorVectorPaths();
+  std::vector<PictVectorPaths> paths{all};
+  if (all.avx2) paths.push_back(PictVectorPaths{all.ssse3, false});
+  paths.push_back(PictVectorPaths{false, false});
+  return paths;
+}
+
+std::string PathsName(PictVectorPaths paths) {
+  return std::string("ssse3 ") + (paths.ssse3 ? "on" : "off") + ", avx2 " +
+         (paths.avx2 ? "on" : "off");
 }
 
 std::vector<uint8_t> Repeat(size_t count, uint8_t value) {
@@ -134,63 +151,71 @@ std::vector<uint8_t> PackByteByByte(const std::vector<uint8_t>& row) {
 // Rows of every length from 1 to 300, and long ones, whose runs of equal
 // bytes are of random lengths, dense or sparse, and dithered rows of two
 // nibble values: the packer gives exactly the packets of the byte-by-byte
-// rules, whichever way it finds the runs.
+// rules, whichever way it finds the runs and whichever vector paths it
+// takes.
 TEST(PackBitsRow, MatchesTheByteByByteRules) {
-  uint32_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 16;
-  };
-  std::vector<uint32_t> lengths;
-  for (uint32_t length = 1; length <= 300; ++length) lengths.push_back(length);
-  for (uint32_t length : {511u, 512u, 513u, 1000u, 4097u, 24000u, 32767u, 32768u, 32769u, 40000u}) {
-    lengths.push_back(length);
-  }
-  for (uint32_t length : lengths) {
-    // How often, in percent, a byte starts a new value, and from how many
-    // values: from long literals with a rare run to long runs.
-    const struct {
-      uint32_t change, values;
-    } mixes[] = {{97, 256}, {98, 4}, {60, 4}, {20, 4}, {2, 4}, {100, 16}};
-    for (const auto& mix : mixes) {
-      std::vector<uint8_t> row(length);
-      uint8_t value = 0;
-      for (uint32_t i = 0; i < length; ++i) {
-        if (next() % 100 < mix.change) value = static_cast<uint8_t>(next() % mix.values);
-        row[i] = value;
+  for (const PictVectorPaths paths : RunnablePaths()) {
+    SCOPED_TRACE(PathsName(paths));
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return seed >> 16;
+    };
+    std::vector<uint32_t> lengths;
+    for (uint32_t length = 1; length <= 300; ++length) lengths.push_back(length);
+    for (uint32_t length :
+         {511u, 512u, 513u, 1000u, 4097u, 24000u, 32767u, 32768u, 32769u, 40000u}) {
+      lengths.push_back(length);
+    }
+    for (uint32_t length : lengths) {
+      // How often, in percent, a byte starts a new value, and from how many
+      // values: from long literals with a rare run to long runs.
+      const struct {
+        uint32_t change, values;
+      } mixes[] = {{97, 256}, {98, 4}, {60, 4}, {20, 4}, {2, 4}, {100, 16}};
+      for (const auto& mix : mixes) {
+        std::vector<uint8_t> row(length);
+        uint8_t value = 0;
+        for (uint32_t i = 0; i < length; ++i) {
+          if (next() % 100 < mix.change) value = static_cast<uint8_t>(next() % mix.values);
+          row[i] = value;
+        }
+        SCOPED_TRACE("length " + std::to_string(length) + ", new value at " +
+                     std::to_string(mix.change) + "% from " + std::to_string(mix.values));
+        ASSERT_EQ(Pack(row, paths), PackByteByByte(row));
       }
-      SCOPED_TRACE("length " + std::to_string(length) + ", new value at " +
-                   std::to_string(mix.change) + "% from " + std::to_string(mix.values));
-      ASSERT_EQ(Pack(row), PackByteByByte(row));
+      // Two 4-bit levels dithered: mostly short literals between runs of three
+      // or four.
+      std::vector<uint8_t> dithered(length);
+      for (uint32_t i = 0; i < length; ++i) {
+        dithered[i] = static_cast<uint8_t>((next() % 2 == 0 ? 0x70 : 0x60) | (next() % 2 ? 7 : 6));
+      }
+      SCOPED_TRACE("dithered, length " + std::to_string(length));
+      ASSERT_EQ(Pack(dithered, paths), PackByteByByte(dithered));
     }
-    // Two 4-bit levels dithered: mostly short literals between runs of three
-    // or four.
-    std::vector<uint8_t> dithered(length);
-    for (uint32_t i = 0; i < length; ++i) {
-      dithered[i] = static_cast<uint8_t>((next() % 2 == 0 ? 0x70 : 0x60) | (next() % 2 ? 7 : 6));
-    }
-    SCOPED_TRACE("dithered, length " + std::to_string(length));
-    ASSERT_EQ(Pack(dithered), PackByteByByte(dithered));
   }
 }
 
 // Literals and runs of 1 to 3 and 62 to 66 and 126 to 130 bytes, one after
 // another and at every offset in the row: the lengths where packets are cut
-// and where the run finder's words end.
+// and where the run finder's words end, by every vector path.
 TEST(PackBitsRow, PacketsAtEveryBoundary) {
   const uint32_t sizes[] = {1, 2, 3, 4, 62, 63, 64, 65, 66, 126, 127, 128, 129, 130};
-  for (uint32_t lead = 0; lead < 70; lead += 3) {
-    for (uint32_t literal : sizes) {
-      for (uint32_t run : sizes) {
-        std::vector<uint8_t> row;
-        for (uint32_t i = 0; i < lead; ++i) row.push_back(static_cast<uint8_t>(i));
-        for (uint32_t i = 0; i < literal; ++i) row.push_back(static_cast<uint8_t>(100 + i % 2));
-        row.insert(row.end(), run, 0x55);
-        for (uint32_t i = 0; i < literal; ++i) row.push_back(static_cast<uint8_t>(200 + i % 2));
-        row.insert(row.end(), run, 0xAA);
-        SCOPED_TRACE("lead " + std::to_string(lead) + ", literal " + std::to_string(literal) +
-                     ", run " + std::to_string(run));
-        ASSERT_EQ(Pack(row), PackByteByByte(row));
+  for (const PictVectorPaths paths : RunnablePaths()) {
+    SCOPED_TRACE(PathsName(paths));
+    for (uint32_t lead = 0; lead < 70; lead += 3) {
+      for (uint32_t literal : sizes) {
+        for (uint32_t run : sizes) {
+          std::vector<uint8_t> row;
+          for (uint32_t i = 0; i < lead; ++i) row.push_back(static_cast<uint8_t>(i));
+          for (uint32_t i = 0; i < literal; ++i) row.push_back(static_cast<uint8_t>(100 + i % 2));
+          row.insert(row.end(), run, 0x55);
+          for (uint32_t i = 0; i < literal; ++i) row.push_back(static_cast<uint8_t>(200 + i % 2));
+          row.insert(row.end(), run, 0xAA);
+          SCOPED_TRACE("lead " + std::to_string(lead) + ", literal " + std::to_string(literal) +
+                       ", run " + std::to_string(run));
+          ASSERT_EQ(Pack(row, paths), PackByteByByte(row));
+        }
       }
     }
   }
