@@ -9,6 +9,53 @@ int64_t CeilDiv(int64_t a, int64_t b) {  // b > 0
   return (a % b != 0 && a > 0) ? q + 1 : q;
 }
 
+// An edge's values: (h, v) of its upper and lower ends until the rows
+// reach it; from then on its crossing with the row and how that moves.
+constexpr size_t kEdgeValues = 5;
+constexpr int kEdgeBottom = 2;  // the lower end's v, in both forms
+
+// The edge met first on row y: its crossing with row y is
+// upper.h + ceil((y - upper.v) * dx / dy), with dx, dy the edge's extents
+// (dy > 0). Rather than divide on every row, the crossing is kept as
+// x = upper.h + q with a remainder r = (y - upper.v) * dx - q * dy in
+// (-dy, 0], and each row down adds dx = qs * dy + rs (0 <= rs < dy): q
+// grows by qs, and by one more when r + rs passes 0. Points are 16-bit
+// values moved by a common offset, so dy and rs fit 16 bits and share a
+// value. Stored as x, r, lower.v, qs, rs | dy << 16.
+void EdgeStart(int32_t* e, int32_t y) {
+  const int64_t dx = int64_t{e[2]} - e[0];
+  const int64_t dy = int64_t{e[3]} - e[1];
+  const int64_t q = CeilDiv((int64_t{y} - e[1]) * dx, dy);
+  const int64_t r = (int64_t{y} - e[1]) * dx - q * dy;
+  int64_t qs = dx / dy;
+  int64_t rs = dx % dy;
+  if (rs < 0) {
+    --qs;
+    rs += dy;
+  }
+  const int32_t lower = e[3];
+  e[0] = static_cast<int32_t>(e[0] + q);
+  e[1] = static_cast<int32_t>(r);
+  e[kEdgeBottom] = lower;
+  e[3] = static_cast<int32_t>(qs);
+  e[4] = static_cast<int32_t>(static_cast<uint32_t>(rs) | static_cast<uint32_t>(dy) << 16);
+}
+
+// The edge's crossing with this row, the edge moved on to the next.
+inline int32_t EdgeStep(int32_t* e) {
+  const int32_t x = e[0];
+  const auto packed = static_cast<uint32_t>(e[4]);
+  const int32_t rs = static_cast<int32_t>(packed & 0xFFFF);
+  const int32_t dy = static_cast<int32_t>(packed >> 16);
+  const int32_t r = e[1] + rs;
+  // Without a branch: whether the remainder passes 0 follows the edge's
+  // slope, no pattern a predictor learns.
+  const int32_t over = r > 0 ? 1 : 0;
+  e[0] = x + e[3] + over;
+  e[1] = r - (dy & -over);
+  return x;
+}
+
 }  // namespace
 
 ShapePoint PolyPoint(const PolyPoints& points, uint32_t index) {
@@ -24,11 +71,14 @@ bool ShapePaintPoly(const PolyPoints& points, const ShapeRect& bounds, int32_t* 
   if (capacity < ShapePolyRoom(n)) return false;
   if (n < 3) return true;
   // Edges as (h, v) of their upper and lower ends; horizontal ones cross
-  // no row and are left out.
-  int32_t* edges = room;                  // 4 values an edge
-  int32_t* order = room + 4 * size_t{n};  // edge indices, by their top
-  int32_t* active = order + n;            // edges crossing the current row
-  int32_t* crossings = active + n;
+  // no row and are left out. An edge's fifth value is room for its state
+  // once it is met (see EdgeStart).
+  int32_t* edges = room;                            // kEdgeValues values an edge
+  int32_t* order = room + kEdgeValues * size_t{n};  // edge indices, by their top
+  // The edges crossing the current row, kept over the part of `order`
+  // already taken in: never longer than that part.
+  int32_t* active = order;
+  int32_t* crossings = order + n;
   uint32_t edgeCount = 0;
   ShapePoint a = PolyPoint(points, n - 1);
   for (uint32_t i = 0; i < n; ++i) {
@@ -36,7 +86,7 @@ bool ShapePaintPoly(const PolyPoints& points, const ShapeRect& bounds, int32_t* 
     if (a.v != b.v) {
       const ShapePoint& upper = a.v < b.v ? a : b;
       const ShapePoint& lower = a.v < b.v ? b : a;
-      int32_t* e = edges + 4 * size_t{edgeCount};
+      int32_t* e = edges + kEdgeValues * size_t{edgeCount};
       e[0] = upper.h, e[1] = upper.v, e[2] = lower.h, e[3] = lower.v;
       order[edgeCount] = static_cast<int32_t>(edgeCount);
       ++edgeCount;
@@ -45,33 +95,42 @@ bool ShapePaintPoly(const PolyPoints& points, const ShapeRect& bounds, int32_t* 
   }
   if (edgeCount == 0) return true;
   std::sort(order, order + edgeCount, [&](int32_t x, int32_t y) {
-    return edges[4 * size_t(x) + 1] < edges[4 * size_t(y) + 1];
+    return edges[kEdgeValues * size_t(x) + 1] < edges[kEdgeValues * size_t(y) + 1];
   });
-  int32_t top = edges[4 * size_t(order[0]) + 1];
+  int32_t top = edges[kEdgeValues * size_t(order[0]) + 1];
   int32_t bottom = top;
-  for (uint32_t i = 0; i < edgeCount; ++i) bottom = std::max(bottom, edges[4 * size_t{i} + 3]);
+  for (uint32_t i = 0; i < edgeCount; ++i) {
+    bottom = std::max(bottom, edges[kEdgeValues * size_t{i} + 3]);
+  }
   const int32_t firstRow = std::max(top, bounds.top);
   const int32_t endRow = std::min(bottom, bounds.bottom);
   uint32_t next = 0;  // first edge of `order` not yet taken in
   uint32_t activeCount = 0;
   for (int32_t y = firstRow; y < endRow; ++y) {
-    while (next < edgeCount && edges[4 * size_t(order[next]) + 1] <= y) {
-      active[activeCount++] = order[next++];
+    while (next < edgeCount && edges[kEdgeValues * size_t(order[next]) + 1] <= y) {
+      const int32_t edge = order[next++];
+      int32_t* e = edges + kEdgeValues * size_t(edge);
+      if (e[3] <= y) continue;  // ends above the first row drawn
+      EdgeStart(e, y);
+      active[activeCount++] = edge;
     }
     uint32_t found = 0;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < activeCount; ++i) {
-      const int32_t* e = edges + 4 * size_t(active[i]);
-      if (e[3] <= y) continue;  // ended above this row: dropped
+      int32_t* e = edges + kEdgeValues * size_t(active[i]);
+      if (e[kEdgeBottom] <= y) continue;  // ended above this row: dropped
       active[kept++] = active[i];
-      const int64_t x =
-          e[0] + CeilDiv((int64_t{y} - e[1]) * (int64_t{e[2]} - e[0]), int64_t{e[3]} - e[1]);
-      crossings[found++] = static_cast<int32_t>(x);
+      crossings[found++] = EdgeStep(e);
     }
     activeCount = kept;
     // Most rows cross a few edges: those are put in order in place, without
     // the general sort's set-up.
-    if (found <= 8) {
+    if (found == 2) {
+      // The common row of two crossings, ordered without a branch.
+      const int32_t low = std::min(crossings[0], crossings[1]);
+      crossings[1] = std::max(crossings[0], crossings[1]);
+      crossings[0] = low;
+    } else if (found <= 8) {
       for (uint32_t i = 1; i < found; ++i) {
         const int32_t x = crossings[i];
         uint32_t j = i;

@@ -601,49 +601,62 @@ TEST(ShapePoly, RectanglePolygonEqualsThePaintedRectAndNeedsRoom) {
 // Any polygon, self-crossing ones too, against the rule by the pixel: the
 // pixel (x, y) is inside when an odd number of edges crosses the line
 // through its top at or left of x (an edge holds its upper end, not its
-// lower one).
+// lower one). Small polygons over the grid; polygons over the whole 16-bit
+// plane seen through a window in its middle, so that edges are met far
+// below their tops and move many pixels a row either way; and tall ones
+// through a narrow window, followed over thousands of rows.
 TEST(ShapePoly, RandomPolygonsFollowTheEvenOddRuleByThePixel) {
-  uint32_t seed = 99;
-  auto next = [&](uint32_t below) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int32_t>((seed >> 8) % below);
+  struct Case {
+    ShapePoint low;  // points lie in [low, low + span)
+    ShapePoint span;
+    ShapeRect window;
   };
-  for (int round = 0; round < 60; ++round) {
-    const uint32_t n = 3 + static_cast<uint32_t>(next(9));
-    std::vector<ShapePoint> pts;
-    std::vector<uint8_t> bytes;
-    for (uint32_t i = 0; i < n; ++i) {
-      const ShapePoint p{next(40) - 5, next(30) - 5};
-      pts.push_back(p);
-      for (int32_t v : {p.v, p.h}) {
-        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
-        bytes.push_back(static_cast<uint8_t>(v));
+  const Case cases[] = {{{-5, -5}, {40, 30}, {0, 0, 32, 22}},
+                        {{-32768, -32768}, {65536, 65536}, {-16, -11, 16, 11}},
+                        {{-40, -20000}, {80, 40000}, {-6, -1500, 6, 1500}}};
+  uint32_t seed = 99;
+  auto next = [&](int32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(below));
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 60; ++round) {
+      const uint32_t n = 3 + static_cast<uint32_t>(next(9));
+      std::vector<ShapePoint> pts;
+      std::vector<uint8_t> bytes;
+      for (uint32_t i = 0; i < n; ++i) {
+        const ShapePoint p{c.low.h + next(c.span.h), c.low.v + next(c.span.v)};
+        pts.push_back(p);
+        for (int32_t v : {p.v, p.h}) {
+          bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+          bytes.push_back(static_cast<uint8_t>(v));
+        }
       }
+      std::vector<int32_t> room(ShapePolyRoom(n));
+      SpanGrid grid(c.window);
+      ASSERT_TRUE(ShapePaintPoly({bytes.data(), n, 0, 0}, grid.bounds, room.data(), room.size(),
+                                 grid.Sink()));
+      ASSERT_TRUE(grid.faults.empty()) << grid.faults[0];
+      EXPECT_EQ(grid.Picture(), PictureOf(grid.bounds,
+                                          [&](int32_t x, int32_t y) {
+                                            int crossings = 0;
+                                            for (uint32_t i = 0; i < n; ++i) {
+                                              ShapePoint p = pts[i];
+                                              ShapePoint q = pts[(i + 1) % n];
+                                              if (p.v == q.v) continue;
+                                              if (q.v < p.v) std::swap(p, q);
+                                              if (y < p.v || y >= q.v) continue;
+                                              // x at or right of the crossing:
+                                              // (x - p.h) * dv >= (y - p.v) * dh
+                                              const int64_t lhs = (int64_t{x} - p.h) * (q.v - p.v);
+                                              const int64_t rhs =
+                                                  (int64_t{y} - p.v) * (int64_t{q.h} - p.h);
+                                              crossings += lhs >= rhs;
+                                            }
+                                            return crossings % 2 == 1;
+                                          }))
+          << "window " << c.window.left << "," << c.window.top << " round " << round;
     }
-    std::vector<int32_t> room(ShapePolyRoom(n));
-    SpanGrid grid({0, 0, 32, 22});
-    ASSERT_TRUE(ShapePaintPoly({bytes.data(), n, 0, 0}, grid.bounds, room.data(), room.size(),
-                               grid.Sink()));
-    ASSERT_TRUE(grid.faults.empty()) << grid.faults[0];
-    EXPECT_EQ(grid.Picture(), PictureOf(grid.bounds,
-                                        [&](int32_t x, int32_t y) {
-                                          int crossings = 0;
-                                          for (uint32_t i = 0; i < n; ++i) {
-                                            ShapePoint p = pts[i];
-                                            ShapePoint q = pts[(i + 1) % n];
-                                            if (p.v == q.v) continue;
-                                            if (q.v < p.v) std::swap(p, q);
-                                            if (y < p.v || y >= q.v) continue;
-                                            // x at or right of the crossing: (x - p.h) * dv >= (y -
-                                            // p.v) * dh
-                                            const int64_t lhs = (int64_t{x} - p.h) * (q.v - p.v);
-                                            const int64_t rhs =
-                                                (int64_t{y} - p.v) * (int64_t{q.h} - p.h);
-                                            crossings += lhs >= rhs;
-                                          }
-                                          return crossings % 2 == 1;
-                                        }))
-        << "round " << round;
   }
 }
 
