@@ -85,14 +85,7 @@ struct Painter {
   const PixPatTile* tile;   // set: paint the tile instead of the ink
   bool unit;                // one canvas pixel per point
   PictRgbInkRows* rgbRows;  // unit and a direct canvas: these paint the ink
-  // Canvas row cy starts at rowZero + cy * rowStep (the rows may lie
-  // bottom up).
-  uint8_t* rowZero;
-  ptrdiff_t rowStep;
-  // The canvas's frame corner and size, held here for that path. Spans
-  // come inside the shape's bounds, within 16-bit coordinates, so their
-  // differences fit 32 bits.
-  int32_t left, top, width, height;
+  RgbSpanTarget direct;     // SinkFor: the direct path's canvas
 };
 
 void PaintCanvasSpan(Painter& p, int32_t cy, int32_t x0, int32_t x1) {
@@ -138,60 +131,12 @@ void PaintSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
   }
 }
 
-// Canvas row cy from cx0 to cx1 (inside the canvas) with pattern row r,
-// which is made; kPut: the ink keeps nothing of the old pixels.
-template <bool kPut>
-inline __attribute__((always_inline)) void PaintRgbUnitRun(const Painter& p, int32_t cy,
-                                                           int32_t cx0, int32_t cx1, uint32_t r) {
-  uint8_t* row = p.rowZero + cy * p.rowStep;
-  if (kPut) {
-    RgbRunPut(row, cx0, cx1, p.rgbRows->put[r]);
-  } else {
-    RgbRunPaint(row, cx0, cx1, p.rgbRows->keep[r], p.rgbRows->put[r]);
-  }
-}
-
-// A pattern row not made yet: made on a path of its own, so that the
-// usual one saves no registers for a call.
-template <bool kPut>
-__attribute__((noinline)) void PaintRgbUnitRunBuilding(const Painter& p, int32_t cy, int32_t cx0,
-                                                       int32_t cx1, uint32_t r) {
-  PictRgbInkRowsBuild(p.rgbRows, r);
-  PaintRgbUnitRun<kPut>(p, cy, cx0, cx1, r);
-}
-
-// The common case, a direct canvas of one pixel a point with no clip
-// region and a plain ink: each span goes straight to the run painter, with
-// the canvas row found by one multiply-add and the pattern row from the
-// canvas row. One form for inks that only put (the copy modes), one for
-// the rest, chosen once a shape.
-template <bool kPut>
-void PaintRgbUnitSpan(void* context, int32_t py, int32_t px0, int32_t px1) {
-  const Painter& p = *static_cast<const Painter*>(context);
-  const int32_t cy = py - p.top;
-  const int32_t cx0 = std::max(px0 - p.left, 0);
-  const int32_t cx1 = std::min(px1 - p.left, p.width);
-  if (static_cast<uint32_t>(cy) >= static_cast<uint32_t>(p.height) || cx0 >= cx1) return;
-  const uint32_t r = static_cast<uint32_t>(cy) & 7u;
-  if ((p.rgbRows->built & (1u << r)) == 0) return PaintRgbUnitRunBuilding<kPut>(p, cy, cx0, cx1, r);
-  PaintRgbUnitRun<kPut>(p, cy, cx0, cx1, r);
-}
-
 // The sink for a painter: the direct path when it applies, else the
 // general one.
 SpanSink SinkFor(Painter& p) {
   if (p.unit && p.clip == nullptr && p.rgbRows != nullptr && p.tile == nullptr) {
-    const PictCanvas* c = p.canvas;
-    const auto stride = static_cast<ptrdiff_t>(c->stride);
-    p.rowZero = c->bottomUp ? c->pixels + (c->height - 1) * stride : c->pixels;
-    p.rowStep = c->bottomUp ? -stride : stride;
-    p.left = c->frame.left;
-    p.top = c->frame.top;
-    p.width = c->width;
-    p.height = c->height;
-    // Copy keeps no bit of the old pixel whatever the pattern.
-    if (p.rgbRows->ink.operation == kPictOpCopy) return SpanSink{&p, PaintRgbUnitSpan<true>};
-    return SpanSink{&p, PaintRgbUnitSpan<false>};
+    p.direct = RgbSpanTargetFor(p.canvas, p.rgbRows);
+    return SpanSink{&p, PaintSpan, &p.direct};
   }
   return SpanSink{&p, PaintSpan};
 }
@@ -329,7 +274,7 @@ void EmitSpans(const int32_t* spans, uint32_t n, int32_t y, const ShapeRect& bou
   for (uint32_t i = 0; i + 1 < n; i += 2) {
     const int32_t x0 = std::max(spans[i], bounds.left);
     const int32_t x1 = std::min(spans[i + 1], bounds.right);
-    if (x0 < x1) sink.span(sink.context, y, x0, x1);
+    if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
   }
 }
 

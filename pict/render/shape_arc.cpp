@@ -156,7 +156,7 @@ void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, const ShapeR
     for (int k = 0; k < n; ++k) {
       const int32_t x0 = Max32(Max32(shape.x0[i], inside0[k]), bounds.left);
       const int32_t x1 = Min32(Min32(shape.x1[i], inside1[k]), bounds.right);
-      if (x0 < x1) sink.span(sink.context, y, x0, x1);
+      if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
     }
   }
 }

@@ -73,7 +73,7 @@ void ShapeLine(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int32_t penWidth,
     const int64_t x0 = std::max<int64_t>(xa, bounds.left);
     const int64_t x1 = std::min<int64_t>(xb + penWidth, bounds.right);
     if (x0 < x1)
-      sink.span(sink.context, static_cast<int32_t>(y), static_cast<int32_t>(x0),
-                static_cast<int32_t>(x1));
+      SpanSinkSend(sink, static_cast<int32_t>(y), static_cast<int32_t>(x0),
+                   static_cast<int32_t>(x1));
   }
 }

@@ -72,7 +72,7 @@ int32_t RoundRectInset(const RoundRect& shape, int32_t y) {
 void EmitClipped(const SpanSink& sink, int32_t y, int32_t x0, int32_t x1, const ShapeRect& bounds) {
   x0 = std::max(x0, bounds.left);
   x1 = std::min(x1, bounds.right);
-  if (x0 < x1) sink.span(sink.context, y, x0, x1);
+  if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
 }
 
 // One span a row, cut to the bounds and sent as it is found.
@@ -82,7 +82,7 @@ void PaintRoundRect(const RoundRect& shape, const ShapeRect& bounds, const SpanS
     const int32_t inset = RoundRectInset(shape, y);
     const int32_t x0 = std::max(shape.rect.left + inset, bounds.left);
     const int32_t x1 = std::min(shape.rect.right - inset, bounds.right);
-    if (x0 < x1) sink.span(sink.context, y, x0, x1);
+    if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
   }
 }
 

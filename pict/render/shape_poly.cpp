@@ -143,7 +143,7 @@ bool ShapePaintPoly(const PolyPoints& points, const ShapeRect& bounds, int32_t* 
     for (size_t i = 0; i + 1 < found; i += 2) {
       const int32_t x0 = std::max(crossings[i], bounds.left);
       const int32_t x1 = std::min(crossings[i + 1], bounds.right);
-      if (x0 < x1) sink.span(sink.context, y, x0, x1);
+      if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
     }
   }
   return true;

@@ -2,12 +2,11 @@
 
 void ShapePaintRect(const ShapeRect& rect, const ShapeRect& bounds, const SpanSink& sink) {
   if (ShapeRectEmpty(rect)) return;
-  RowSpans row;
-  RowSpansAdd(row, rect.left, rect.right);
+  // Every row alike: one block.
+  const int32_t x0 = Max32(rect.left, bounds.left);
+  const int32_t x1 = Min32(rect.right, bounds.right);
   const RowRange rows = VisibleRows(rect, bounds);
-  for (int32_t y = rows.first; y < rows.end; ++y) {
-    RowSpansEmit(row, y, bounds.left, bounds.right, sink);
-  }
+  if (x0 < x1 && rows.first < rows.end) SpanSinkSendBlock(sink, rows.first, rows.end, x0, x1);
 }
 
 void ShapeFrameRect(const ShapeRect& rect, int32_t penWidth, int32_t penHeight,
@@ -19,14 +18,22 @@ void ShapeFrameRect(const ShapeRect& rect, int32_t penWidth, int32_t penHeight,
     ShapePaintRect(rect, bounds, sink);
     return;
   }
-  RowSpans full;
-  RowSpansAdd(full, rect.left, rect.right);
-  RowSpans sides;
-  RowSpansAdd(sides, rect.left, rect.left + penWidth);
-  RowSpansAdd(sides, rect.right - penWidth, rect.right);
+  // The top band, the sides row by row, the bottom band: in row order.
+  const int32_t innerTop = rect.top + penHeight;
+  const int32_t innerBottom = rect.bottom - penHeight;
+  const int32_t x0 = Max32(rect.left, bounds.left);
+  const int32_t x1 = Min32(rect.right, bounds.right);
   const RowRange rows = VisibleRows(rect, bounds);
-  for (int32_t y = rows.first; y < rows.end; ++y) {
-    const bool band = y < rect.top + penHeight || y >= rect.bottom - penHeight;
-    RowSpansEmit(band ? full : sides, y, bounds.left, bounds.right, sink);
+  if (x0 >= x1 || rows.first >= rows.end) return;
+  const int32_t topEnd = Min32(innerTop, rows.end);
+  if (rows.first < topEnd) SpanSinkSendBlock(sink, rows.first, topEnd, x0, x1);
+  const int32_t leftEnd = Min32(rect.left + penWidth, bounds.right);
+  const int32_t rightStart = Max32(rect.right - penWidth, bounds.left);
+  const int32_t sidesEnd = Min32(innerBottom, rows.end);
+  for (int32_t y = Max32(innerTop, rows.first); y < sidesEnd; ++y) {
+    if (x0 < leftEnd) SpanSinkSend(sink, y, x0, leftEnd);
+    if (rightStart < x1) SpanSinkSend(sink, y, rightStart, x1);
   }
+  const int32_t bottomStart = Max32(innerBottom, rows.first);
+  if (bottomStart < rows.end) SpanSinkSendBlock(sink, bottomStart, rows.end, x0, x1);
 }

@@ -36,7 +36,7 @@ void GlyphInk(const GlyphImage& image, int32_t x, int32_t y, const ShapeRect& bo
       if (column > from) {
         const int32_t x0 = std::max(x + from, bounds.left);
         const int32_t x1 = std::min(x + column, bounds.right);
-        if (x0 < x1) ink.span(ink.context, top + row, x0, x1);
+        if (x0 < x1) SpanSinkSend(ink, top + row, x0, x1);
       }
     }
   }
@@ -77,7 +77,7 @@ TextStatus TextDrawInk(const GlyphSource& source, const TextRun& run, const Shap
   if ((run.face & kFaceUnderline) && run.v + 1 >= bounds.top && run.v + 1 < bounds.bottom) {
     const int32_t x0 = std::max(std::min(run.h, stop), bounds.left);
     const int32_t x1 = std::min(std::max(run.h, stop), bounds.right);
-    if (x0 < x1) ink.span(ink.context, run.v + 1, x0, x1);
+    if (x0 < x1) SpanSinkSend(ink, run.v + 1, x0, x1);
   }
   if (endH != nullptr) *endH = stop;
   return TextStatus::kDrawn;

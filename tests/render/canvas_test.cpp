@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pict/render/rgb_span.h"
 #include "tests/render/region_bytes.h"
 #include "tests/render/test_canvas.h"
 
@@ -257,6 +258,74 @@ TEST(CanvasTest, DirectRunsOfEveryLengthAndPhaseKeepTheByteRule) {
           RgbRunPut(stored.data(), cx0, cx1, put);
           ASSERT_EQ(stored, want) << "put, from " << cx0 << " length " << length;
         }
+      }
+    }
+  }
+}
+
+// Spans and blocks painted straight onto the canvas rows give the pixels
+// of PictPaintSpan, cut to the canvas the same way, whichever way up the
+// rows lie and whatever the canvas's width and frame corner.
+TEST(CanvasTest, DirectSpansAndBlocksPaintAsTheGeneralPainter) {
+  uint32_t seed = 99;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (bool bottomUp : {false, true}) {
+    for (int32_t w : {1, 6, 23, 40}) {
+      for (uint16_t mode : {kPictModePatCopy, kPictModePatOr, kPictModePatXor, kPictModePatBic,
+                            kPictModeNotPatCopy}) {
+        const int32_t h = 19;
+        uint64_t bytes = 0;
+        ASSERT_TRUE(PictCanvasBytes(kPictCanvasRgb, w, h, &bytes));
+        std::vector<uint8_t> a(static_cast<size_t>(bytes)), b(static_cast<size_t>(bytes));
+        PictCanvas ca{};
+        ca.pixels = a.data();
+        ca.width = w;
+        ca.height = h;
+        ca.format = kPictCanvasRgb;
+        ca.frame = PictRect{-7, 11, static_cast<int16_t>(-7 + h), static_cast<int16_t>(11 + w)};
+        ca.xNum = ca.xDen = ca.yNum = ca.yDen = 1;
+        ca.bottomUp = bottomUp;
+        PictCanvas cb = ca;
+        cb.pixels = b.data();
+        ASSERT_TRUE(PictCanvasInit(&ca, bytes));
+        ASSERT_TRUE(PictCanvasInit(&cb, bytes));
+        for (int32_t y = 0; y < h; ++y) {
+          for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = ((x * 37 + y * 11) & 0xFF) * 0x010203u;
+            PictCanvasSet(&ca, x, y, v & 0xFFFFFF);
+            PictCanvasSet(&cb, x, y, v & 0xFFFFFF);
+          }
+        }
+        PictPaint paint{{0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55},
+                        PictRgb{200, 30, 90},
+                        PictRgb{10, 220, 140},
+                        mode};
+        PictInk ink;
+        PictInkFromPaint(&ca, &paint, &ink);
+        PictRgbInkRows rows;
+        PictRgbInkRowsFrom(&ink, &rows);
+        const RgbSpanTarget target = RgbSpanTargetFor(&ca, &rows);
+        for (int i = 0; i < 60; ++i) {
+          // Picture coordinates, some reaching past the canvas on each side.
+          const int32_t y0 = ca.frame.top - 2 + static_cast<int32_t>(next(h + 4));
+          const int32_t y1 = y0 + 1 + static_cast<int32_t>(next(i % 3 == 0 ? 8 : 1));
+          const int32_t x0 = ca.frame.left - 3 + static_cast<int32_t>(next(w + 3));
+          const int32_t x1 = x0 + 1 + static_cast<int32_t>(next(w + 3));
+          if (y1 - y0 == 1 && i % 2 == 0) {
+            RgbSpanPaint(target, y0, x0, x1);
+          } else {
+            RgbSpanPaintBlock(target, y0, y1, x0, x1);
+          }
+          for (int32_t y = y0; y < y1; ++y) {
+            const int32_t cy = y - ca.frame.top;
+            if (cy >= 0 && cy < h)
+              PictPaintSpan(&cb, cy, x0 - ca.frame.left, x1 - ca.frame.left, &ink);
+          }
+        }
+        ASSERT_EQ(a, b) << "bottom up " << bottomUp << " width " << w << " mode " << mode;
       }
     }
   }

@@ -660,6 +660,50 @@ TEST(ShapePoly, RandomPolygonsFollowTheEvenOddRuleByThePixel) {
   }
 }
 
+// Lines of every direction, length and pen up to a few pixels, whole and
+// cut by bounds, cover the union of the pen placed at each point of the
+// path: the major coordinate steps by one, the minor one is rounded to the
+// nearest grid line, halves away from the upper end point.
+TEST(ShapeLine, CoversThePenAtEveryPointOfItsPath) {
+  uint32_t seed = 3;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % below);
+  };
+  for (int round = 0; round < 3000; ++round) {
+    int32_t h1 = next(41) - 5, v1 = next(41) - 5;
+    int32_t h2 = next(41) - 5, v2 = next(41) - 5;
+    const int32_t pw = 1 + next(4), ph = 1 + next(4);
+    const ShapeRect whole{-10, -10, 50, 50};
+    const ShapeRect cut{next(20), next(20), 20 + next(30), 20 + next(30)};
+    const ShapeRect& bounds = round % 2 == 0 ? whole : cut;
+    SpanGrid grid(bounds);
+    ShapeLine(h1, v1, h2, v2, pw, ph, bounds, grid.Sink());
+    ASSERT_TRUE(grid.faults.empty()) << grid.faults[0];
+    if (v2 < v1 || (v2 == v1 && h2 < h1)) std::swap(h1, h2), std::swap(v1, v2);
+    const int32_t dx = h2 - h1, dy = v2 - v1, adx = dx < 0 ? -dx : dx, sx = dx < 0 ? -1 : 1;
+    const int32_t steps = std::max(adx, dy), minor = std::min(adx, dy);
+    std::vector<std::pair<int32_t, int32_t>> pens;
+    for (int32_t k = 0; k <= steps; ++k) {
+      const int32_t m = steps == 0 ? 0 : (2 * k * minor + steps) / (2 * steps);
+      pens.push_back(adx >= dy ? std::make_pair(h1 + sx * k, v1 + m)
+                               : std::make_pair(h1 + sx * m, v1 + k));
+    }
+    ASSERT_EQ(grid.Picture(), PictureOf(bounds,
+                                        [&](int32_t x, int32_t y) {
+                                          for (const auto& p : pens) {
+                                            if (x >= p.first && x < p.first + pw && y >= p.second &&
+                                                y < p.second + ph) {
+                                              return true;
+                                            }
+                                          }
+                                          return false;
+                                        }))
+        << "round " << round << ": (" << h1 << ", " << v1 << ") to (" << h2 << ", " << v2
+        << ") pen " << pw << "x" << ph;
+  }
+}
+
 TEST(ShapeBounds, HugeShapesVisitOnlyTheVisibleRowsAndStayInside) {
   const ShapeRect bounds{100, 100, 110, 104};
   SpanGrid grid(bounds);
