@@ -37,11 +37,12 @@ struct Wedge {
 // has a tangent below tan 89 degrees, so x2 lies far inside 64 bits; the
 // limit only keeps any other value defined.
 int64_t PixelRightOf(const Wedge& wedge, double x2) {
-  const double half = (x2 + wedge.width - 1) / 2.0;
   constexpr double kFar = 4.0e18;
-  if (!(half > -kFar && half < kFar)) return half > 0 ? int64_t{1} << 62 : -(int64_t{1} << 62);
+  const double half = std::min(std::max((x2 + wedge.width - 1) / 2.0, -kFar), kFar);
+  // Without branches: the rows' cuts fall either side of whole numbers with
+  // no pattern.
   auto whole = static_cast<int64_t>(half);
-  if (static_cast<double>(whole) > half) --whole;
+  whole -= static_cast<int64_t>(static_cast<double>(whole) > half);
   return whole + 1 + wedge.left;
 }
 
@@ -73,7 +74,7 @@ WedgeRowTerms RowTerms(const Wedge& wedge, int32_t y) {
 // from the first). A cross product is a difference of two products, and
 // its sign is the order of the two, so each is a comparison of the row's
 // product with the pixel's.
-bool PixelInWedge(const Wedge& wedge, int32_t x, const WedgeRowTerms& row) {
+inline bool PixelInWedge(const Wedge& wedge, int32_t x, const WedgeRowTerms& row) {
   const int32_t offset = 2 * (x - wedge.left) + 1 - wedge.widthPixels;
   if (offset == 0 && row.middle) return true;
   const double px = static_cast<double>(offset) * wedge.height;
@@ -90,18 +91,33 @@ bool PixelInWedge(const Wedge& wedge, int32_t x, const WedgeRowTerms& row) {
          (row.sinPy[0] == cos0 && wedge.edgeSin[0] * px - wedge.edgeCos[0] * row.py > 0);
 }
 
-// Where an edge meets the row, as a column limited to [from, to].
-int32_t EdgeCut(const Wedge& wedge, int edge, double y2, int32_t from, int32_t to) {
-  const int64_t pixel = PixelRightOf(wedge, -y2 * wedge.width * wedge.edgeTan[edge] / wedge.height);
-  if (pixel <= from) return from;
-  if (pixel >= to) return to;
-  return static_cast<int32_t>(pixel);
-}
-
 inline void SortPair(int32_t& a, int32_t& b) {
   const int32_t low = a < b ? a : b;
   b = a < b ? b : a;
   a = low;
+}
+
+// What the rows of one half of the oval (above or below the middle row)
+// have in common. A row that no edge cuts strictly inside the oval's row is
+// plain: its pieces are only those left of, at and right of the centre
+// column. All the pixels of such rows on one side of the centre lie
+// between the same two edges, so that side is wholly inside or outside the
+// wedge on every plain row of the half, and one judgement serves them all.
+// Only a row's end pixels can lie on an edge that leaves the oval there,
+// so a piece judged by one of those is judged on its own row. The centre
+// column's pixels are straight above or below the centre and judged alike
+// on every row of a half.
+struct WedgeHalf {
+  int8_t judged[3];  // left, centre, right: -1 not judged yet, else 0 or 1
+  // Whether each edge has left the oval's rows for good: below the middle
+  // an edge's cut moves away from the centre row by row and the oval's
+  // rows narrow, so once outside a row it stays outside.
+  bool gone[2];
+};
+
+// An edge's first pixel right of it on the row of offset y2.
+inline int64_t EdgePixel(const Wedge& wedge, int edge, double y2) {
+  return PixelRightOf(wedge, -y2 * wedge.width * wedge.edgeTan[edge] / wedge.height);
 }
 
 // Along one row the direction to the pixels turns one way only, so the
@@ -110,9 +126,10 @@ inline void SortPair(int32_t& a, int32_t& b) {
 // its middle pixel. An edge crosses the row of offset y2 at
 // x2 = -y2 * width * tan(angle) / height. The pieces inside are cut by the
 // shape's spans of the row and sent to the sink. A cut outside the row is
-// taken as the row's end, where it leaves an empty piece.
-void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, const ShapeRect& bounds,
-              const SpanSink& sink) {
+// taken as the row's end, where it leaves an empty piece. [o0, o1) is the
+// oval's row, which holds the shape's.
+void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, int32_t o0, int32_t o1,
+              WedgeHalf* halves, const ShapeRect& bounds, const SpanSink& sink) {
   if (shape.count == 0) return;
   const int32_t rowLeft = shape.x0[0];
   const int32_t rowRight = shape.x1[shape.count - 1];
@@ -124,30 +141,67 @@ void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, const ShapeR
   // centre lies exactly on the 0 or 180 degree edge.
   cut[1] = limit(wedge.centreCutPixel[0]);
   cut[2] = limit(wedge.centreCutPixel[1]);
-  // Only an edge pointing into this half of the oval meets the row.
-  const bool* meets = terms.y2 < 0 ? wedge.meetsTop : terms.y2 > 0 ? wedge.meetsBottom : nullptr;
-  cut[3] = meets != nullptr && meets[0] ? EdgeCut(wedge, 0, terms.y2, rowLeft, rowRight) : rowLeft;
-  cut[4] = meets != nullptr && meets[1] ? EdgeCut(wedge, 1, terms.y2, rowLeft, rowRight) : rowLeft;
   cut[5] = rowRight;
-  // Cuts 1 .. 4 in order (the centre's two already are).
-  SortPair(cut[3], cut[4]);
-  SortPair(cut[1], cut[3]);
-  SortPair(cut[2], cut[4]);
-  SortPair(cut[2], cut[3]);
   // The pieces inside, joined where they touch: at most three spans.
   int32_t inside0[3];
   int32_t inside1[3];
   int n = 0;
-  for (int i = 0; i < 5; ++i) {
-    const int32_t from = cut[i];
-    const int32_t to = cut[i + 1];
-    if (to <= from || !PixelInWedge(wedge, from + (to - from - 1) / 2, terms)) continue;
+  auto add = [&](int32_t from, int32_t to) {
     if (n > 0 && inside1[n - 1] == from) {
       inside1[n - 1] = to;
     } else {
       inside0[n] = from;
       inside1[n] = to;
       ++n;
+    }
+  };
+  // Only an edge pointing into this half of the oval meets the row.
+  WedgeHalf* half = terms.y2 < 0 ? &halves[0] : terms.y2 > 0 ? &halves[1] : nullptr;
+  const bool* meets = terms.y2 < 0 ? wedge.meetsTop : wedge.meetsBottom;
+  bool plain = half != nullptr;
+  int64_t pixel[2] = {rowLeft, rowLeft};
+  for (int edge = 0; half != nullptr && edge < 2; ++edge) {
+    if (!meets[edge] || half->gone[edge]) continue;
+    pixel[edge] = EdgePixel(wedge, edge, terms.y2);
+    if (pixel[edge] > o0 && pixel[edge] < o1) {
+      plain = false;
+    } else {
+      pixel[edge] = rowLeft;
+      half->gone[edge] = terms.y2 > 0;
+    }
+  }
+  if (plain) {
+    for (int side = 0; side < 3; ++side) {
+      const int32_t from = cut[side];
+      const int32_t to = side == 2 ? rowRight : cut[side + 1];
+      if (to <= from) continue;
+      const int32_t middle = from + (to - from - 1) / 2;
+      int8_t& judged = half->judged[side];
+      bool in;
+      if (judged >= 0) {
+        in = judged != 0;
+      } else {
+        in = PixelInWedge(wedge, middle, terms);
+        if (side == 1 || (middle != o0 && middle != o1 - 1)) judged = in ? 1 : 0;
+      }
+      if (in) add(from, to);
+    }
+  } else {
+    auto clamp = [&](int64_t x) {
+      return x <= rowLeft ? rowLeft : x >= rowRight ? rowRight : static_cast<int32_t>(x);
+    };
+    cut[3] = clamp(pixel[0]);
+    cut[4] = clamp(pixel[1]);
+    // Cuts 1 .. 4 in order (the centre's two already are).
+    SortPair(cut[3], cut[4]);
+    SortPair(cut[1], cut[3]);
+    SortPair(cut[2], cut[4]);
+    SortPair(cut[2], cut[3]);
+    for (int i = 0; i < 5; ++i) {
+      const int32_t from = cut[i];
+      const int32_t to = cut[i + 1];
+      if (to <= from || !PixelInWedge(wedge, from + (to - from - 1) / 2, terms)) continue;
+      add(from, to);
     }
   }
   // The shape's spans within them, in order; they never touch, as the
@@ -194,9 +248,13 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
   const ShapeRect innerRect{rect.left + penWidth, rect.top + penHeight, rect.right - penWidth,
                             rect.bottom - penHeight};
   const bool hollow = frame && 2 * int64_t{penWidth} < width && 2 * int64_t{penHeight} < height;
-  const OvalRows inner =
-      hollow ? OvalRowsFor(innerRect.right - innerRect.left, innerRect.bottom - innerRect.top)
-             : OvalRows{};
+  // Only a hollow frame reads the inner oval; the record is large and left
+  // unset otherwise.
+  OvalRows inner;
+  if (hollow) {
+    inner = OvalRowsFor(innerRect.right - innerRect.left, innerRect.bottom - innerRect.top);
+  }
+  WedgeHalf halves[2] = {{{-1, -1, -1}, {false, false}}, {{-1, -1, -1}, {false, false}}};
   const RowRange rows = VisibleRows(rect, bounds);
   for (int32_t y = rows.first; y < rows.end; ++y) {
     // The oval's row, less the inner oval's row of a frame: both hold
@@ -227,7 +285,7 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
       }
     }
     if (angles.extent < 360) {
-      WedgeRow(wedge, row, y, bounds, sink);
+      WedgeRow(wedge, row, y, o0, o1, halves, bounds, sink);
     } else {
       RowSpansEmit(row, y, bounds.left, bounds.right, sink);
     }

@@ -40,7 +40,11 @@ struct RoundRect {
 RoundRect RoundRectFor(const ShapeRect& rect, int32_t ovalWidth, int32_t ovalHeight) {
   const int32_t width = rect.right - rect.left;
   const int32_t height = rect.bottom - rect.top;
-  RoundRect shape{rect, 0, OvalRows{}};
+  // The corner oval's record is large and read only when there are rounded
+  // corners: left unset otherwise.
+  RoundRect shape;
+  shape.rect = rect;
+  shape.cornerHeight = 0;
   ovalWidth = std::min(ovalWidth, width);
   ovalHeight = std::min(ovalHeight, height);
   if (ovalWidth > 0 && ovalHeight > 0) {
@@ -75,13 +79,39 @@ void EmitClipped(const SpanSink& sink, int32_t y, int32_t x0, int32_t x1, const 
   if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
 }
 
-// One span a row, cut to the bounds and sent as it is found.
+// The inset of the corner oval's top-half row `top` (as OvalRowInset
+// gives it for that row and its mirror).
+inline int32_t CornerInset(const OvalRows& corner, int32_t top) {
+  return top < corner.known ? corner.kept[top] : OvalRowInsetFind(corner, top);
+}
+
+// One span a row, cut to the bounds and sent as it is found. The rows come
+// in three bands, as RoundRectInset tells them apart: those the top half of
+// the corner oval rounds, the full rows, those its bottom half rounds (a
+// row both could round is the top half's).
 void PaintRoundRect(const RoundRect& shape, const ShapeRect& bounds, const SpanSink& sink) {
-  const RowRange rows = VisibleRows(shape.rect, bounds);
-  for (int32_t y = rows.first; y < rows.end; ++y) {
-    const int32_t inset = RoundRectInset(shape, y);
-    const int32_t x0 = std::max(shape.rect.left + inset, bounds.left);
-    const int32_t x1 = std::min(shape.rect.right - inset, bounds.right);
+  const ShapeRect& r = shape.rect;
+  const RowRange rows = VisibleRows(r, bounds);
+  const int32_t half = shape.cornerHeight > 0 ? (shape.cornerHeight + 1) / 2 : 0;
+  const int32_t topEnd = Min32(rows.end, r.top + half);
+  const int32_t bottomStart = Max32(Max32(rows.first, r.top + half), r.bottom - half);
+  int32_t y = rows.first;
+  for (; y < topEnd; ++y) {
+    const int32_t inset = CornerInset(shape.corner, y - r.top);
+    const int32_t x0 = std::max(r.left + inset, bounds.left);
+    const int32_t x1 = std::min(r.right - inset, bounds.right);
+    if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
+  }
+  for (y = Max32(y, rows.first); y < Min32(bottomStart, rows.end); ++y) {
+    const int32_t x0 = std::max(r.left, bounds.left);
+    const int32_t x1 = std::min(r.right, bounds.right);
+    if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
+  }
+  for (y = Max32(y, bottomStart); y < rows.end; ++y) {
+    // Bottom row y mirrors top row r.bottom - 1 - y of the corner oval.
+    const int32_t inset = CornerInset(shape.corner, r.bottom - 1 - y);
+    const int32_t x0 = std::max(r.left + inset, bounds.left);
+    const int32_t x1 = std::min(r.right - inset, bounds.right);
     if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
   }
 }

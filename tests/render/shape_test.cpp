@@ -442,6 +442,41 @@ TEST(ShapeOval, RoundRectCornersBetweenTheRectAndTheOval) {
   EXPECT_GT(outerArea, oval.Covered());
 }
 
+// Rounded rectangles and ovals cut by bounds whose top and bottom fall on
+// every row, each corner oval height (none, odd, even, the whole height,
+// more): the rows inside the bounds are the whole shape's rows, whichever
+// part of the shape (rounded top, full middle, rounded bottom) they start
+// and end in.
+TEST(ShapeOval, RowsCutByBoundsAreTheWholeShapesRows) {
+  const ShapeRect area{0, 0, 14, 16};
+  for (int32_t h = 1; h <= 11; ++h) {
+    const ShapeRect r{2, 3, 11, 3 + h};
+    for (const int32_t oh : {-1, 0, 1, 3, 4, h, h + 5}) {  // -1: the oval
+      auto paint = [&](const ShapeRect& bounds, const SpanSink& sink) {
+        if (oh < 0) {
+          ShapePaintOval(r, bounds, sink);
+        } else {
+          ShapePaintRoundRect(r, 6, oh, bounds, sink);
+        }
+      };
+      SpanGrid whole(area);
+      paint(whole.bounds, whole.Sink());
+      for (int32_t top = 2; top <= r.bottom + 1; ++top) {
+        for (int32_t bottom = top; bottom <= r.bottom + 1; ++bottom) {
+          SpanGrid cut(area);
+          paint({0, top, 14, bottom}, cut.Sink());
+          ASSERT_TRUE(cut.faults.empty()) << cut.faults[0];
+          ASSERT_EQ(cut.Picture(), PictureOf(area,
+                                             [&](int32_t x, int32_t y) {
+                                               return y >= top && y < bottom && whole.At(x, y) > 0;
+                                             }))
+              << "height " << h << " corner " << oh << " rows " << top << ".." << bottom;
+        }
+      }
+    }
+  }
+}
+
 TEST(ShapeArc, QuartersPartitionTheOvalWhateverTheAngleForm) {
   const ShapeRect rects[] = {{0, 0, 40, 30}, {1, 1, 22, 9}, {0, 0, 7, 31}, {2, 3, 3, 4}};
   for (const ShapeRect& r : rects) {
