@@ -120,6 +120,42 @@ inline int64_t EdgePixel(const Wedge& wedge, int edge, double y2) {
   return PixelRightOf(wedge, -y2 * wedge.width * wedge.edgeTan[edge] / wedge.height);
 }
 
+// The pieces inside the wedge, joined where they touch: at most three.
+struct WedgeInside {
+  int32_t x0[3];
+  int32_t x1[3];
+  int n = 0;
+  void Add(int32_t from, int32_t to) {
+    if (n > 0 && x1[n - 1] == from) {
+      x1[n - 1] = to;
+    } else {
+      x0[n] = from;
+      x1[n] = to;
+      ++n;
+    }
+  }
+};
+
+// A plain row's pieces: [rowLeft, cut1), [cut1, cut2), [cut2, rowRight).
+void PlainRow(const Wedge& wedge, WedgeHalf& half, int32_t y, const int32_t* edges, int32_t o0,
+              int32_t o1, WedgeInside& inside) {
+  for (int side = 0; side < 3; ++side) {
+    const int32_t from = edges[side];
+    const int32_t to = edges[side + 1];
+    if (to <= from) continue;
+    const int32_t middle = from + (to - from - 1) / 2;
+    int8_t& judged = half.judged[side];
+    bool in;
+    if (judged >= 0 && (side == 1 || (middle != o0 && middle != o1 - 1))) {
+      in = judged != 0;
+    } else {
+      in = PixelInWedge(wedge, middle, RowTerms(wedge, y));
+      if (side == 1 || (middle != o0 && middle != o1 - 1)) judged = in ? 1 : 0;
+    }
+    if (in) inside.Add(from, to);
+  }
+}
+
 // Along one row the direction to the pixels turns one way only, so the
 // wedge's edges (and the centre column) cut the row into at most five
 // pieces that are each wholly inside or outside; each piece is judged by
@@ -133,7 +169,6 @@ void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, int32_t o0, 
   if (shape.count == 0) return;
   const int32_t rowLeft = shape.x0[0];
   const int32_t rowRight = shape.x1[shape.count - 1];
-  const WedgeRowTerms terms = RowTerms(wedge, y);
   auto limit = [&](int32_t pixel) { return Max32(rowLeft, Min32(pixel, rowRight)); };
   int32_t cut[6];
   cut[0] = rowLeft;
@@ -141,57 +176,41 @@ void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, int32_t o0, 
   // centre lies exactly on the 0 or 180 degree edge.
   cut[1] = limit(wedge.centreCutPixel[0]);
   cut[2] = limit(wedge.centreCutPixel[1]);
-  cut[5] = rowRight;
-  // The pieces inside, joined where they touch: at most three spans.
-  int32_t inside0[3];
-  int32_t inside1[3];
-  int n = 0;
-  auto add = [&](int32_t from, int32_t to) {
-    if (n > 0 && inside1[n - 1] == from) {
-      inside1[n - 1] = to;
-    } else {
-      inside0[n] = from;
-      inside1[n] = to;
-      ++n;
-    }
-  };
-  // Only an edge pointing into this half of the oval meets the row.
-  WedgeHalf* half = terms.y2 < 0 ? &halves[0] : terms.y2 > 0 ? &halves[1] : nullptr;
-  const bool* meets = terms.y2 < 0 ? wedge.meetsTop : wedge.meetsBottom;
-  bool plain = half != nullptr;
+  WedgeInside inside;
+  const int32_t offset = 2 * (y - wedge.top) + 1 - wedge.heightPixels;
+  // Only an edge pointing into this half of the oval meets the row; the
+  // middle row meets none.
   int64_t pixel[2] = {rowLeft, rowLeft};
-  for (int edge = 0; half != nullptr && edge < 2; ++edge) {
-    if (!meets[edge] || half->gone[edge]) continue;
-    pixel[edge] = EdgePixel(wedge, edge, terms.y2);
-    if (pixel[edge] > o0 && pixel[edge] < o1) {
-      plain = false;
-    } else {
-      pixel[edge] = rowLeft;
-      half->gone[edge] = terms.y2 > 0;
+  bool plain = false;
+  if (offset != 0) {
+    const bool below = offset > 0;
+    WedgeHalf& half = halves[below ? 1 : 0];
+    const bool* meets = below ? wedge.meetsBottom : wedge.meetsTop;
+    const auto y2 = static_cast<double>(offset);
+    plain = true;
+    for (int edge = 0; edge < 2; ++edge) {
+      if (!meets[edge] || half.gone[edge]) continue;
+      const int64_t p = EdgePixel(wedge, edge, y2);
+      if (p > o0 && p < o1) {
+        pixel[edge] = p;
+        plain = false;
+      } else {
+        half.gone[edge] = below;
+      }
+    }
+    if (plain) {
+      cut[3] = rowRight;
+      PlainRow(wedge, half, y, cut, o0, o1, inside);
     }
   }
-  if (plain) {
-    for (int side = 0; side < 3; ++side) {
-      const int32_t from = cut[side];
-      const int32_t to = side == 2 ? rowRight : cut[side + 1];
-      if (to <= from) continue;
-      const int32_t middle = from + (to - from - 1) / 2;
-      int8_t& judged = half->judged[side];
-      bool in;
-      if (judged >= 0) {
-        in = judged != 0;
-      } else {
-        in = PixelInWedge(wedge, middle, terms);
-        if (side == 1 || (middle != o0 && middle != o1 - 1)) judged = in ? 1 : 0;
-      }
-      if (in) add(from, to);
-    }
-  } else {
+  if (!plain) {
+    const WedgeRowTerms terms = RowTerms(wedge, y);
     auto clamp = [&](int64_t x) {
       return x <= rowLeft ? rowLeft : x >= rowRight ? rowRight : static_cast<int32_t>(x);
     };
     cut[3] = clamp(pixel[0]);
     cut[4] = clamp(pixel[1]);
+    cut[5] = rowRight;
     // Cuts 1 .. 4 in order (the centre's two already are).
     SortPair(cut[3], cut[4]);
     SortPair(cut[1], cut[3]);
@@ -201,15 +220,24 @@ void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, int32_t o0, 
       const int32_t from = cut[i];
       const int32_t to = cut[i + 1];
       if (to <= from || !PixelInWedge(wedge, from + (to - from - 1) / 2, terms)) continue;
-      add(from, to);
+      inside.Add(from, to);
     }
   }
   // The shape's spans within them, in order; they never touch, as the
-  // shape's do not.
+  // shape's do not. The pieces lie within the row, so a row of one span
+  // (all of a painted arc's) is cut by the bounds alone.
+  if (shape.count == 1) {
+    for (int k = 0; k < inside.n; ++k) {
+      const int32_t x0 = Max32(inside.x0[k], bounds.left);
+      const int32_t x1 = Min32(inside.x1[k], bounds.right);
+      if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
+    }
+    return;
+  }
   for (int i = 0; i < shape.count; ++i) {
-    for (int k = 0; k < n; ++k) {
-      const int32_t x0 = Max32(Max32(shape.x0[i], inside0[k]), bounds.left);
-      const int32_t x1 = Min32(Min32(shape.x1[i], inside1[k]), bounds.right);
+    for (int k = 0; k < inside.n; ++k) {
+      const int32_t x0 = Max32(Max32(shape.x0[i], inside.x0[k]), bounds.left);
+      const int32_t x1 = Min32(Min32(shape.x1[i], inside.x1[k]), bounds.right);
       if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
     }
   }
