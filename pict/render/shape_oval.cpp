@@ -186,19 +186,23 @@ OvalRows OvalRowsFor(int32_t width, int32_t height) {
   uint64_t x = 0;
   uint64_t next = d;      // (x + 1)^2 * d
   uint64_t step = 3 * d;  // (2x + 3) * d: what next grows by when x does
-  for (int32_t row = 0; row < first; ++row) {
-    int32_t inset = 0;  // the middle rows are full width
-    if (2 * static_cast<uint64_t>(row) + 2 < oval.height) {
-      while (x < most && next <= bound) {
-        ++x;
-        next += step;
-        step += 2 * d;
-      }
-      inset = static_cast<int32_t>(std::min<uint64_t>((oval.width - x) / 2, most / 2));
-      bound += 4 * oval.widthSquared * (oval.height - 2 * static_cast<uint64_t>(row) - 2);
+  // Rows 2r + 2 < height are rounded, the rest (one or two middle rows)
+  // are full width; what the bound grows by falls by 8 * width^2 a row.
+  const int32_t rounded = std::min<int32_t>(first, (height - 1) / 2);
+  uint64_t grow = rounded > 0 ? 4 * oval.widthSquared * (oval.height - 2) : 0;
+  const uint64_t growLess = 8 * oval.widthSquared;
+  int32_t row = 0;
+  for (; row < rounded; ++row) {
+    while (x < most && next <= bound) {
+      ++x;
+      next += step;
+      step += 2 * d;
     }
-    oval.kept[row] = inset;
+    oval.kept[row] = static_cast<int32_t>(std::min<uint64_t>((oval.width - x) / 2, most / 2));
+    bound += grow;
+    grow -= growLess;
   }
+  for (; row < first; ++row) oval.kept[row] = 0;
   oval.known = first;
   oval.lastRow = first - 1;
   oval.lastLimit = x;
