@@ -9,14 +9,13 @@ RgbSpanTarget RgbSpanTargetFor(const PictCanvas* canvas, PictRgbInkRows* rows) {
   t.top = canvas->frame.top;
   t.width = canvas->width;
   t.height = canvas->height;
+  for (uint32_t r = 0; r < 8; ++r) {
+    if ((rows->built & (1u << r)) == 0) PictRgbInkRowsBuild(rows, r);
+  }
   t.rows = rows;
   // Copy keeps no bit of the old pixel whatever the pattern.
   t.put = rows->ink.operation == kPictOpCopy;
   return t;
-}
-
-void RgbSpanBuildRow(PictRgbInkRows* rows, uint32_t r) {
-  PictRgbInkRowsBuild(rows, r);
 }
 
 namespace {
@@ -26,7 +25,6 @@ void PaintBlock(const RgbSpanTarget& t, int32_t cy0, int32_t cy1, int32_t cx0, i
   uint8_t* row = t.rowZero + cy0 * t.rowStep;
   for (int32_t cy = cy0; cy < cy1; ++cy, row += t.rowStep) {
     const uint32_t r = static_cast<uint32_t>(cy) & 7u;
-    if ((t.rows->built & (1u << r)) == 0) RgbSpanBuildRow(t.rows, r);
     if (kPut) {
       RgbRunPut(row, cx0, cx1, t.rows->put[r]);
     } else {

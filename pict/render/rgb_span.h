@@ -21,16 +21,14 @@ struct RgbSpanTarget {
   bool put;  // the ink keeps nothing of the old pixels (copy)
 };
 
-// The target for a direct canvas of one pixel a point painted with `rows`.
+// The target for a direct canvas of one pixel a point painted with `rows`,
+// whose eight pattern rows it makes if they are not made yet: the spans
+// then paint with no test or call on their path, which keeps the shapes'
+// row loops tight (a shape of eight rows or more uses them all anyway).
 RgbSpanTarget RgbSpanTargetFor(const PictCanvas* canvas, PictRgbInkRows* rows);
-
-// A pattern row not made yet: made on a path of its own, so that the
-// usual one keeps the row loop's registers.
-__attribute__((noinline)) void RgbSpanBuildRow(PictRgbInkRows* rows, uint32_t r);
 
 inline __attribute__((always_inline)) void RgbSpanRun(const RgbSpanTarget& t, uint8_t* row,
                                                       uint32_t r, int32_t cx0, int32_t cx1) {
-  if ((t.rows->built & (1u << r)) == 0) RgbSpanBuildRow(t.rows, r);
   if (t.put) {
     RgbRunPut(row, cx0, cx1, t.rows->put[r]);
   } else {
