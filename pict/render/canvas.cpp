@@ -442,6 +442,28 @@ void PictRgbInkRowsBuild(PictRgbInkRows* rows, uint32_t r) {
   rows->built = static_cast<uint8_t>(rows->built | (1u << r));
 }
 
+void PictRgbInkRowsBuildAll(PictRgbInkRows* rows) {
+  const PictInk& ink = rows->ink;
+  for (uint32_t r = 0; r < 8; ++r) {
+    if ((rows->built & (1u << r)) != 0) continue;
+    const uint8_t bits = ink.solid == 1 ? 0xFF : ink.solid == 2 ? 0x00 : ink.pattern[r];
+    // Most patterns repeat rows (a solid one is one row eight times): a row
+    // like one made already is copied.
+    uint32_t same = 0;
+    while (same < 8 &&
+           ((rows->built & (1u << same)) == 0 || (ink.solid == 0 && ink.pattern[same] != bits))) {
+      ++same;
+    }
+    if (same < 8) {
+      std::memcpy(rows->keep[r], rows->keep[same], kRgbRunRowBytes);
+      std::memcpy(rows->put[r], rows->put[same], kRgbRunRowBytes);
+    } else {
+      RgbRowOf(&ink, bits, rows->keep[r], rows->put[r]);
+    }
+    rows->built = static_cast<uint8_t>(rows->built | (1u << r));
+  }
+}
+
 void PictPaintRgbRun(PictCanvas* canvas, int32_t cy, int32_t cx0, int32_t cx1,
                      PictRgbInkRows* rows) {
   // At one row a point the pattern row is the canvas row's.

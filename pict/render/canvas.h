@@ -215,6 +215,8 @@ struct PictRgbInkRows {
 void PictRgbInkRowsFrom(const PictInk* ink, PictRgbInkRows* rows);
 // Makes pattern row r of `rows` (0 .. 7).
 void PictRgbInkRowsBuild(PictRgbInkRows* rows, uint32_t r);
+// Makes every pattern row of `rows` not made yet.
+void PictRgbInkRowsBuildAll(PictRgbInkRows* rows);
 
 // Paints [cx0, cx1) of a direct canvas row at `row` with pattern row r:
 // inline for the drawing stages' runs.

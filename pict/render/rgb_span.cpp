@@ -9,9 +9,7 @@ RgbSpanTarget RgbSpanTargetFor(const PictCanvas* canvas, PictRgbInkRows* rows) {
   t.top = canvas->frame.top;
   t.width = canvas->width;
   t.height = canvas->height;
-  for (uint32_t r = 0; r < 8; ++r) {
-    if ((rows->built & (1u << r)) == 0) PictRgbInkRowsBuild(rows, r);
-  }
+  if (rows->built != 0xFF) PictRgbInkRowsBuildAll(rows);
   t.rows = rows;
   // Copy keeps no bit of the old pixel whatever the pattern.
   t.put = rows->ink.operation == kPictOpCopy;

@@ -299,10 +299,13 @@ TEST(CanvasTest, DirectSpansAndBlocksPaintAsTheGeneralPainter) {
             PictCanvasSet(&cb, x, y, v & 0xFFFFFF);
           }
         }
-        PictPaint paint{{0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55},
-                        PictRgb{200, 30, 90},
-                        PictRgb{10, 220, 140},
-                        mode};
+        // Rows all different, rows that repeat (made once and copied), one
+        // colour throughout.
+        const uint8_t patterns[3][8] = {{0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55},
+                                        {0x3C, 0xC3, 0x3C, 0x3C, 0x81, 0xC3, 0x81, 0x3C},
+                                        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+        PictPaint paint{{}, PictRgb{200, 30, 90}, PictRgb{10, 220, 140}, mode};
+        std::memcpy(paint.pattern, patterns[(w + mode) % 3], 8);
         PictInk ink;
         PictInkFromPaint(&ca, &paint, &ink);
         PictRgbInkRows rows;
@@ -325,7 +328,8 @@ TEST(CanvasTest, DirectSpansAndBlocksPaintAsTheGeneralPainter) {
               PictPaintSpan(&cb, cy, x0 - ca.frame.left, x1 - ca.frame.left, &ink);
           }
         }
-        ASSERT_EQ(a, b) << "bottom up " << bottomUp << " width " << w << " mode " << mode;
+        ASSERT_EQ(a, b) << "bottom up " << bottomUp << " width " << w << " mode " << mode
+                        << " pattern " << (w + mode) % 3;
       }
     }
   }
