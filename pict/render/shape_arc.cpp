@@ -107,8 +107,15 @@ inline void SortPair(int32_t& a, int32_t& b) {
 // so a piece judged by one of those is judged on its own row. The centre
 // column's pixels are straight above or below the centre and judged alike
 // on every row of a half.
+//
+// A half that no edge points into is one such region whole: no edge comes
+// near its pixels (an edge's extension past the centre decides nothing
+// where the other edge's side is plain), so every piece of every row of
+// it is judged alike, and its rows are the shape's rows or nothing.
 struct WedgeHalf {
   int8_t judged[3];  // left, centre, right: -1 not judged yet, else 0 or 1
+  bool edgeless;     // no edge points into this half
+  int8_t whole;      // an edgeless half: -1 not judged yet, else 0 or 1
   // Whether each edge has left the oval's rows for good: below the middle
   // an edge's cut moves away from the centre row by row and the oval's
   // rows narrow, so once outside a row it stays outside.
@@ -169,6 +176,20 @@ void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, int32_t o0, 
   if (shape.count == 0) return;
   const int32_t rowLeft = shape.x0[0];
   const int32_t rowRight = shape.x1[shape.count - 1];
+  const int32_t offset = 2 * (y - wedge.top) + 1 - wedge.heightPixels;
+  if (offset != 0 && halves[offset > 0 ? 1 : 0].edgeless) {
+    WedgeHalf& half = halves[offset > 0 ? 1 : 0];
+    if (half.whole < 0) {
+      half.whole = PixelInWedge(wedge, rowLeft, RowTerms(wedge, y)) ? 1 : 0;
+    }
+    if (half.whole == 0) return;
+    for (int i = 0; i < shape.count; ++i) {
+      const int32_t x0 = Max32(shape.x0[i], bounds.left);
+      const int32_t x1 = Min32(shape.x1[i], bounds.right);
+      if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
+    }
+    return;
+  }
   auto limit = [&](int32_t pixel) { return Max32(rowLeft, Min32(pixel, rowRight)); };
   int32_t cut[6];
   cut[0] = rowLeft;
@@ -177,7 +198,6 @@ void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, int32_t o0, 
   cut[1] = limit(wedge.centreCutPixel[0]);
   cut[2] = limit(wedge.centreCutPixel[1]);
   WedgeInside inside;
-  const int32_t offset = 2 * (y - wedge.top) + 1 - wedge.heightPixels;
   // Only an edge pointing into this half of the oval meets the row; the
   // middle row meets none.
   int64_t pixel[2] = {rowLeft, rowLeft};
@@ -282,7 +302,9 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
   if (hollow) {
     inner = OvalRowsFor(innerRect.right - innerRect.left, innerRect.bottom - innerRect.top);
   }
-  WedgeHalf halves[2] = {{{-1, -1, -1}, {false, false}}, {{-1, -1, -1}, {false, false}}};
+  WedgeHalf halves[2] = {
+      {{-1, -1, -1}, !wedge.meetsTop[0] && !wedge.meetsTop[1], -1, {false, false}},
+      {{-1, -1, -1}, !wedge.meetsBottom[0] && !wedge.meetsBottom[1], -1, {false, false}}};
   const RowRange rows = VisibleRows(rect, bounds);
   for (int32_t y = rows.first; y < rows.end; ++y) {
     // The oval's row, less the inner oval's row of a frame: both hold
