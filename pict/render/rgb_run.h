@@ -106,30 +106,43 @@ inline __attribute__((always_inline)) void RgbRunPaint(uint8_t* row, int32_t cx0
     RgbRunStore128(p + at, last);
     return;
   }
-  // The last piece starts at this byte of the period held (phase + at + 16
-  // <= 60: inside the three periods).
-  const size_t at = (bytes - 16) % kRgbRunPeriodBytes;
-  uint8_t* lastAt = p + bytes - 16;
-  const RgbRunVector last = (RgbRunLoad128(lastAt) & RgbRunLoad128(k + at)) ^ RgbRunLoad128(q + at);
   const RgbRunVector k0 = RgbRunLoad128(k), k1 = RgbRunLoad128(k + 16), k2 = RgbRunLoad128(k + 32);
   const RgbRunVector q0 = RgbRunLoad128(q), q1 = RgbRunLoad128(q + 16), q2 = RgbRunLoad128(q + 32);
-  // The pieces before the last cover [0, end); those that reach into the
-  // last one end inside the run.
-  const size_t end = bytes - 16;
-  size_t j = 0;
-  for (; j + 48 <= end; j += 48) {
+  if (bytes <= 48) {
+    // Eleven to sixteen pixels: three pieces, the last overlapping the
+    // second (phase + at + 16 <= 60).
+    const size_t at = (bytes - 16) % kRgbRunPeriodBytes;
+    const RgbRunVector last =
+        (RgbRunLoad128(p + bytes - 16) & RgbRunLoad128(k + at)) ^ RgbRunLoad128(q + at);
+    const RgbRunVector first = (RgbRunLoad128(p) & k0) ^ q0;
+    const RgbRunVector second = (RgbRunLoad128(p + 16) & k1) ^ q1;
+    RgbRunStore128(p, first);
+    RgbRunStore128(p + 16, second);
+    RgbRunStore128(p + bytes - 16, last);
+    return;
+  }
+  // The run's last 48 bytes as three pieces, from the period held at their
+  // phase (at + 48 <= 71: inside the three periods), and whole pieces of
+  // 48 before them, the last of those overlapping them: a run's length
+  // picks no branch but the loop's, as an oval's rows change length from
+  // row to row.
+  const size_t end = bytes - 48;
+  const size_t at = (phase + end) % kRgbRunPeriodBytes;
+  uint8_t* lastAt = p + end;
+  const RgbRunVector l0 =
+      (RgbRunLoad128(lastAt) & RgbRunLoad128(keep + at)) ^ RgbRunLoad128(put + at);
+  const RgbRunVector l1 =
+      (RgbRunLoad128(lastAt + 16) & RgbRunLoad128(keep + at + 16)) ^ RgbRunLoad128(put + at + 16);
+  const RgbRunVector l2 =
+      (RgbRunLoad128(lastAt + 32) & RgbRunLoad128(keep + at + 32)) ^ RgbRunLoad128(put + at + 32);
+  for (size_t j = 0; j < end; j += 48) {
     RgbRunStore128(p + j, (RgbRunLoad128(p + j) & k0) ^ q0);
     RgbRunStore128(p + j + 16, (RgbRunLoad128(p + j + 16) & k1) ^ q1);
     RgbRunStore128(p + j + 32, (RgbRunLoad128(p + j + 32) & k2) ^ q2);
   }
-  if (j < end) {
-    RgbRunStore128(p + j, (RgbRunLoad128(p + j) & k0) ^ q0);
-    if (j + 16 < end) {
-      RgbRunStore128(p + j + 16, (RgbRunLoad128(p + j + 16) & k1) ^ q1);
-      if (j + 32 < end) RgbRunStore128(p + j + 32, (RgbRunLoad128(p + j + 32) & k2) ^ q2);
-    }
-  }
-  RgbRunStore128(lastAt, last);
+  RgbRunStore128(lastAt, l0);
+  RgbRunStore128(lastAt + 16, l1);
+  RgbRunStore128(lastAt + 32, l2);
 }
 
 // RgbRunPaint for an ink that keeps nothing of the old pixels (keep all 0,
@@ -162,19 +175,23 @@ inline __attribute__((always_inline)) void RgbRunPut(uint8_t* row, int32_t cx0, 
     return;
   }
   const RgbRunVector q0 = RgbRunLoad128(q), q1 = RgbRunLoad128(q + 16), q2 = RgbRunLoad128(q + 32);
-  const size_t end = bytes - 16;
-  size_t j = 0;
-  for (; j + 48 <= end; j += 48) {
+  if (bytes <= 48) {  // eleven to sixteen pixels
+    RgbRunStore128(p, q0);
+    RgbRunStore128(p + 16, q1);
+    RgbRunStore128(p + bytes - 16, RgbRunLoad128(q + (bytes - 16) % kRgbRunPeriodBytes));
+    return;
+  }
+  // As RgbRunPaint: the last 48 bytes at their phase, whole pieces before.
+  const size_t end = bytes - 48;
+  const size_t at = (3 * static_cast<size_t>(cx0 & 7) + end) % kRgbRunPeriodBytes;
+  const RgbRunVector l0 = RgbRunLoad128(put + at), l1 = RgbRunLoad128(put + at + 16),
+                     l2 = RgbRunLoad128(put + at + 32);
+  for (size_t j = 0; j < end; j += 48) {
     RgbRunStore128(p + j, q0);
     RgbRunStore128(p + j + 16, q1);
     RgbRunStore128(p + j + 32, q2);
   }
-  if (j < end) {
-    RgbRunStore128(p + j, q0);
-    if (j + 16 < end) {
-      RgbRunStore128(p + j + 16, q1);
-      if (j + 32 < end) RgbRunStore128(p + j + 32, q2);
-    }
-  }
-  RgbRunStore128(p + bytes - 16, RgbRunLoad128(q + (bytes - 16) % kRgbRunPeriodBytes));
+  RgbRunStore128(p + end, l0);
+  RgbRunStore128(p + end + 16, l1);
+  RgbRunStore128(p + end + 32, l2);
 }
