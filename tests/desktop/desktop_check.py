@@ -327,8 +327,11 @@ def view_once(args, work, last):
         # The server takes connections once a screenshot of it can be had.
         # One that never does (it lost its display to a server still going
         # away, or ended) is started again rather than shown a viewer.
+        # On a loaded machine (a test run on one busy core) a server may take
+        # many seconds to start: it is given half a minute.
         serving = False
-        for _ in range(40):
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
             if subprocess.run(["import", "-display", display, "-window", "root", str(shot)],
                               capture_output=True).returncode == 0:
                 serving = True
