@@ -277,21 +277,13 @@ TEST(CanvasTest, DirectSpansAndBlocksPaintAsTheGeneralPainter) {
       for (uint16_t mode : {kPictModePatCopy, kPictModePatOr, kPictModePatXor, kPictModePatBic,
                             kPictModeNotPatCopy}) {
         const int32_t h = 19;
-        uint64_t bytes = 0;
-        ASSERT_TRUE(PictCanvasBytes(kPictCanvasRgb, w, h, &bytes));
-        std::vector<uint8_t> a(static_cast<size_t>(bytes)), b(static_cast<size_t>(bytes));
-        PictCanvas ca{};
-        ca.pixels = a.data();
-        ca.width = w;
-        ca.height = h;
-        ca.format = kPictCanvasRgb;
-        ca.frame = PictRect{-7, 11, static_cast<int16_t>(-7 + h), static_cast<int16_t>(11 + w)};
-        ca.xNum = ca.xDen = ca.yNum = ca.yDen = 1;
-        ca.bottomUp = bottomUp;
-        PictCanvas cb = ca;
-        cb.pixels = b.data();
-        ASSERT_TRUE(PictCanvasInit(&ca, bytes));
-        ASSERT_TRUE(PictCanvasInit(&cb, bytes));
+        const PictRect frame{-7, 11, static_cast<int16_t>(-7 + h), static_cast<int16_t>(11 + w)};
+        TestCanvas direct(kPictCanvasRgb, w, h, frame);
+        TestCanvas general(kPictCanvasRgb, w, h, frame);
+        // White throughout, so the rows' order does not change the start.
+        direct.canvas.bottomUp = general.canvas.bottomUp = bottomUp;
+        PictCanvas& ca = direct.canvas;
+        PictCanvas& cb = general.canvas;
         for (int32_t y = 0; y < h; ++y) {
           for (int32_t x = 0; x < w; ++x) {
             const uint32_t v = ((x * 37 + y * 11) & 0xFF) * 0x010203u;
@@ -328,8 +320,9 @@ TEST(CanvasTest, DirectSpansAndBlocksPaintAsTheGeneralPainter) {
               PictPaintSpan(&cb, cy, x0 - ca.frame.left, x1 - ca.frame.left, &ink);
           }
         }
-        ASSERT_EQ(a, b) << "bottom up " << bottomUp << " width " << w << " mode " << mode
-                        << " pattern " << (w + mode) % 3;
+        ASSERT_EQ(direct.memory, general.memory)
+            << "bottom up " << bottomUp << " width " << w << " mode " << mode << " pattern "
+            << (w + mode) % 3;
       }
     }
   }
