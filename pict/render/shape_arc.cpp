@@ -152,12 +152,14 @@ void PlainRow(const Wedge& wedge, WedgeHalf& half, int32_t y, const int32_t* edg
     if (to <= from) continue;
     const int32_t middle = from + (to - from - 1) / 2;
     int8_t& judged = half.judged[side];
+    // A piece judged by an end pixel of the oval's row is judged alone.
+    const bool shared = side == 1 || (middle != o0 && middle != o1 - 1);
     bool in;
-    if (judged >= 0 && (side == 1 || (middle != o0 && middle != o1 - 1))) {
+    if (judged >= 0 && shared) {
       in = judged != 0;
     } else {
       in = PixelInWedge(wedge, middle, RowTerms(wedge, y));
-      if (side == 1 || (middle != o0 && middle != o1 - 1)) judged = in ? 1 : 0;
+      if (shared) judged = in ? 1 : 0;
     }
     if (in) inside.Add(from, to);
   }
@@ -182,12 +184,7 @@ void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, int32_t o0, 
     if (half.whole < 0) {
       half.whole = PixelInWedge(wedge, rowLeft, RowTerms(wedge, y)) ? 1 : 0;
     }
-    if (half.whole == 0) return;
-    for (int i = 0; i < shape.count; ++i) {
-      const int32_t x0 = Max32(shape.x0[i], bounds.left);
-      const int32_t x1 = Min32(shape.x1[i], bounds.right);
-      if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
-    }
+    if (half.whole != 0) RowSpansEmit(shape, y, bounds.left, bounds.right, sink);
     return;
   }
   auto limit = [&](int32_t pixel) { return Max32(rowLeft, Min32(pixel, rowRight)); };

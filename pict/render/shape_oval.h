@@ -38,15 +38,6 @@ inline int32_t OvalRowInset(const OvalRows& oval, int32_t row) {
   return OvalRowInsetFind(oval, top);
 }
 
-// The spans of `rect`'s oval (a rounded rectangle's with corner ovals of
-// ovalWidth x ovalHeight) on row y, which must lie inside the rectangle.
-inline RowSpans OvalRow(const ShapeRect& rect, const OvalRows& oval, int32_t y) {
-  const int32_t inset = OvalRowInset(oval, y - rect.top);
-  RowSpans row;
-  RowSpansAdd(row, rect.left + inset, rect.right - inset);
-  return row;
-}
-
 void ShapePaintOval(const ShapeRect& rect, const ShapeRect& bounds, const SpanSink& sink);
 void ShapeFrameOval(const ShapeRect& rect, int32_t penWidth, int32_t penHeight,
                     const ShapeRect& bounds, const SpanSink& sink);

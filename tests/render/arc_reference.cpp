@@ -12,6 +12,64 @@
 
 namespace {
 
+// The row span helpers the old arc code built its rows with.
+
+// Appends [x0, x1) when it is not empty, joining it to the last span when
+// they touch; spans must be added in increasing order.
+void RowSpansAdd(RowSpans& row, int32_t x0, int32_t x1) {
+  if (x1 <= x0) return;
+  if (row.count > 0 && x0 <= row.x1[row.count - 1]) {
+    if (x1 > row.x1[row.count - 1]) row.x1[row.count - 1] = x1;
+    return;
+  }
+  // A row never holds more spans than its shape can make; the guard keeps a
+  // mistake from writing past the record.
+  if (row.count == RowSpans::kMax) return;
+  row.x0[row.count] = x0;
+  row.x1[row.count] = x1;
+  ++row.count;
+}
+// a less b, a and b intersected.
+RowSpans RowSpansSubtract(const RowSpans& a, const RowSpans& b) {
+  RowSpans out;
+  for (int i = 0; i < a.count; ++i) {
+    int32_t from = a.x0[i];
+    const int32_t to = a.x1[i];
+    for (int j = 0; j < b.count && from < to; ++j) {
+      if (b.x1[j] <= from) continue;
+      if (b.x0[j] >= to) break;
+      RowSpansAdd(out, from, b.x0[j]);
+      from = Max32(from, b.x1[j]);
+    }
+    RowSpansAdd(out, from, to);
+  }
+  return out;
+}
+
+RowSpans RowSpansIntersect(const RowSpans& a, const RowSpans& b) {
+  RowSpans out;
+  int i = 0;
+  int j = 0;
+  while (i < a.count && j < b.count) {
+    RowSpansAdd(out, Max32(a.x0[i], b.x0[j]), Min32(a.x1[i], b.x1[j]));
+    if (a.x1[i] < b.x1[j]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return out;
+}
+
+// The spans of `rect`'s oval (a rounded rectangle's with corner ovals of
+// ovalWidth x ovalHeight) on row y, which must lie inside the rectangle.
+RowSpans OvalRow(const ShapeRect& rect, const OvalRows& oval, int32_t y) {
+  const int32_t inset = OvalRowInset(oval, y - rect.top);
+  RowSpans row;
+  RowSpansAdd(row, rect.left + inset, rect.right - inset);
+  return row;
+}
+
 constexpr double kPi = 3.14159265358979323846;
 
 struct Wedge {
