@@ -40,10 +40,17 @@ int Side() {
 constexpr const char* kKinds[] = {"rect", "round_rect", "oval", "arc", "poly", "line"};
 constexpr int kAllKinds = -1;
 
+// A drawn shape's rectangle (a line's: from its start to its end).
+struct ShapeBox {
+  int left, top, width, height;
+};
+
 // The picture of `shapes` mixed shapes; with `kind` set, only the shapes of
 // that kind (from the same draws, so each is the shape the mixed picture
-// holds) and every change of colour, pattern and pen.
-std::vector<uint8_t> MixedShapes(int side, int shapes, int kind, int* drawnShapes) {
+// holds) and every change of colour, pattern and pen. `boxes` gets each
+// drawn shape's rectangle.
+std::vector<uint8_t> MixedShapes(int side, int shapes, int kind, int* drawnShapes,
+                                 std::vector<ShapeBox>* boxes) {
   DrawingPicture p = BeginDrawing(2, 0, 0, static_cast<int16_t>(side), static_cast<int16_t>(side));
   Random random{12345};
   // Sides of 4 to 63 points: the clip art and diagrams of old archives
@@ -78,6 +85,7 @@ std::vector<uint8_t> MixedShapes(int side, int shapes, int kind, int* drawnShape
       continue;
     }
     ++*drawnShapes;
+    boxes->push_back(ShapeBox{l, t, w, h});
     switch (drawn) {
       case 0:
         DrawOp(p, 0x30 + verb);
@@ -125,7 +133,8 @@ void DrawShapes(benchmark::State& state, int kind) {
   const int shapes = std::max(
       10, static_cast<int>(int64_t{kShapes} * side * side / (int64_t{kCanvasSide} * kCanvasSide)));
   int drawnShapes = 0;
-  const std::vector<uint8_t> file = MixedShapes(side, shapes, kind, &drawnShapes);
+  std::vector<ShapeBox> boxes;
+  const std::vector<uint8_t> file = MixedShapes(side, shapes, kind, &drawnShapes, &boxes);
   auto window = [&] {
     return PictWindowOverBytes(file.data() + 512, static_cast<uint32_t>(file.size() - 512), 512);
   };
@@ -135,12 +144,17 @@ void DrawShapes(benchmark::State& state, int kind) {
     state.SkipWithError(to_string(plan.reason));
     return;
   }
+  if (plan.format != kPictCanvasRgb) {  // the rows below are stored 3 bytes a pixel
+    state.SkipWithError("the picture should draw on a canvas of 3 bytes a pixel");
+    return;
+  }
   std::vector<uint8_t> pixels(static_cast<size_t>(plan.canvasBytes));
   std::vector<uint32_t> scratch(plan.scratchBytes / 4 + 1);
   double drawSeconds = 0;
   double fillSeconds = 0;
   double planSeconds = 0;   // the first pass
   double whiteSeconds = 0;  // the canvas painted white
+  double rowsSeconds = 0;   // every shape's rows stored with memset
   uint64_t runs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -162,7 +176,26 @@ void DrawShapes(benchmark::State& state, int kind) {
                 pixels.size());
     benchmark::ClobberMemory();
     const auto end = std::chrono::steady_clock::now();
+    // What the canvas alone costs: each shape's rows, as wide as its
+    // rectangle, stored one memset a row in the picture's order, with
+    // nothing worked out and no pattern. These are the canvas lines the
+    // shapes' scattered rows touch, stored at the C library's speed.
+    const int fillByte = static_cast<int>(end.time_since_epoch().count() & 0x7F);
+    for (const ShapeBox& box : boxes) {
+      const int x0 = std::max(box.left, 0);
+      const int x1 = std::min(box.left + box.width, timed.width);
+      const int y0 = std::max(box.top, 0);
+      const int y1 = std::min(box.top + box.height, timed.height);
+      for (int y = y0; y < y1 && x0 < x1; ++y) {
+        std::memset(
+            pixels.data() + static_cast<size_t>(y) * canvas.stride + 3 * static_cast<size_t>(x0),
+            fillByte, 3 * static_cast<size_t>(x1 - x0));
+      }
+    }
+    benchmark::ClobberMemory();
+    const auto rowsEnd = std::chrono::steady_clock::now();
     state.ResumeTiming();
+    rowsSeconds += std::chrono::duration<double>(rowsEnd - end).count();
     drawSeconds += std::chrono::duration<double>(middle - start).count();
     planSeconds += std::chrono::duration<double>(planned - start).count();
     whiteSeconds += std::chrono::duration<double>(painted - planned).count();
@@ -185,6 +218,7 @@ void DrawShapes(benchmark::State& state, int kind) {
         1e3 * (drawSeconds - planSeconds - whiteSeconds) / static_cast<double>(runs);
     state.counters["fill_ms"] = 1e3 * fillSeconds / static_cast<double>(runs);
   }
+  if (fillSeconds > 0) state.counters["rows_of_fill"] = rowsSeconds / fillSeconds;
   // The canvas of one more run, hashed (32-bit FNV-1a), so that two builds
   // can be shown to draw the same pixels.
   {
