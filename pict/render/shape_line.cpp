@@ -9,28 +9,85 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-int64_t CeilDiv(int64_t a, int64_t b) {
-  return -FloorDiv(-a, b);
+// floor((a * m + b) / d) for m = m0, m0 + 1, ... (a >= 0, d > 0), stepped
+// from one m to the next by the quotient and remainder of a / d, so that a
+// row costs additions and no division. The remainder stays in [0, d).
+struct PathStepper {
+  int64_t value;
+  int64_t rest;
+  int64_t d;
+  int64_t stepValue;
+  int64_t stepRest;
+};
+
+PathStepper PathStepperAt(int64_t a, int64_t b, int64_t d, int64_t m0) {
+  const int64_t n = a * m0 + b;
+  PathStepper s;
+  s.value = FloorDiv(n, d);
+  s.rest = n - s.value * d;
+  s.d = d;
+  s.stepValue = a / d;
+  s.stepRest = a % d;
+  return s;
 }
 
-// The path: points k = 0..steps, the major coordinate moving by one each
-// step and the minor one by `minorTotal` over all steps, rounded.
-struct LinePath {
-  int64_t steps;
-  int64_t minorTotal;
-  int64_t Minor(int64_t k) const {
-    return steps == 0 ? 0 : FloorDiv(2 * k * minorTotal + steps, 2 * steps);
+inline int64_t PathStepperNext(PathStepper& s) {
+  const int64_t value = s.value;
+  s.rest += s.stepRest;
+  // Without a branch: whether the remainder carries follows the slope.
+  const int64_t over = s.rest >= s.d ? 1 : 0;
+  s.value += s.stepValue + over;
+  s.rest -= s.d & -over;
+  return value;
+}
+
+// The path's points k = 0..steps move the major coordinate by one and the
+// minor one by `minorTotal` over all steps, rounded: minor(k) =
+// floor((2 * k * minorTotal + steps) / (2 * steps)). Row y of the ink holds
+// the pens placed at path rows low = max(0, y - v1 - penHeight + 1) to
+// high = min(dy, y - v1). Each end is a floor of a line in the row index,
+// stepped: for a shallow line (steps along x) the first k whose minor
+// coordinate is >= low, ceil((2 * low - 1) * steps / (2 * dy)), and the
+// last k whose minor coordinate is <= high, one less than the first of
+// high + 1; for a steep one (steps along y) minor(low) and minor(high).
+// Before the pen's lower rows reach the path's start (y - v1 < penHeight)
+// the first end is the path's start, and from the path's last row (y >= v2)
+// on the last end is the path's end.
+template <bool kRightward>
+void LineRows(int64_t h1, int64_t v1, int64_t v2, int64_t penWidth, int64_t penHeight, bool shallow,
+              int64_t steps, int64_t minorTotal, int64_t firstRow, int64_t endRow,
+              const ShapeRect& bounds, const SpanSink& sink) {
+  // Ends of the path in path units (k for a shallow line, minor for a
+  // steep one) as floors of (a * m + b) / d, m the path row.
+  int64_t a, b, d, lastOffset, lastEnd;
+  if (shallow) {
+    a = 2 * steps, b = 2 * minorTotal - 1 - steps, d = 2 * minorTotal;
+    lastOffset = 1, lastEnd = steps;  // last k of high: first of high + 1, less one
+  } else {
+    a = 2 * minorTotal, b = steps, d = 2 * steps;
+    lastOffset = 0, lastEnd = minorTotal;
   }
-  // First and last k whose minor coordinate is >= m, <= m.
-  int64_t FirstAtLeast(int64_t m) const {
-    if (minorTotal == 0) return m <= 0 ? 0 : steps + 1;
-    return std::max<int64_t>(0, CeilDiv(2 * steps * m - steps, 2 * minorTotal));
+  const int64_t firstFrom = v1 + penHeight;  // rows from here: the first end moves
+  const int64_t lastUntil = v2 - 1;          // rows to here: the last end moves
+  // Started at the first row that uses them; neither start index passes the
+  // path's rows + 1, so every product stays as small as the path.
+  PathStepper low = PathStepperAt(a, b, d, std::max<int64_t>(firstRow, firstFrom) - firstFrom + 1);
+  PathStepper high = PathStepperAt(a, b, d, std::min(firstRow, lastUntil) - v1 + lastOffset);
+  const int64_t lastAdjust = shallow ? -1 : 0;
+  for (int64_t y = firstRow; y < endRow; ++y) {
+    // Each test changes its answer once along the line.
+    const int64_t first = y >= firstFrom ? PathStepperNext(low) : 0;
+    const int64_t last = y <= lastUntil ? PathStepperNext(high) + lastAdjust : lastEnd;
+    const int64_t xa = kRightward ? h1 + first : h1 - last;
+    const int64_t xb = kRightward ? h1 + last : h1 - first;
+    const int64_t x0 = std::max<int64_t>(xa, bounds.left);
+    const int64_t x1 = std::min<int64_t>(xb + penWidth, bounds.right);
+    if (x0 < x1) {
+      SpanSinkSend(sink, static_cast<int32_t>(y), static_cast<int32_t>(x0),
+                   static_cast<int32_t>(x1));
+    }
   }
-  int64_t LastAtMost(int64_t m) const {
-    if (minorTotal == 0) return m >= 0 ? steps : -1;
-    return std::min<int64_t>(steps, CeilDiv(2 * steps * m + steps, 2 * minorTotal) - 1);
-  }
-};
+}
 
 }  // namespace
 
@@ -44,36 +101,31 @@ void ShapeLine(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int32_t penWidth,
   const int64_t dx = int64_t{h2} - h1;
   const int64_t dy = int64_t{v2} - v1;
   const int64_t adx = dx < 0 ? -dx : dx;
-  const int64_t sx = dx < 0 ? -1 : 1;
-  const bool shallow = adx >= dy;
-  const LinePath path{shallow ? adx : dy, shallow ? dy : adx};
 
   // Rows v1 .. v2 + penHeight - 1 hold ink; those outside the bounds are
   // never visited, so the cost follows the visible rows.
   const int64_t firstRow = std::max<int64_t>(v1, bounds.top);
   const int64_t endRow = std::min<int64_t>(int64_t{v2} + penHeight, bounds.bottom);
-  for (int64_t y = firstRow; y < endRow; ++y) {
-    // The pen placed at path rows [y - penHeight + 1, y] covers row y.
-    const int64_t low = std::max<int64_t>(0, y - penHeight + 1 - v1);
-    const int64_t high = std::min<int64_t>(dy, y - v1);
-    if (low > high) continue;
-    int64_t xa;
-    int64_t xb;
-    if (shallow) {
-      const int64_t kFirst = path.FirstAtLeast(low);
-      const int64_t kLast = path.LastAtMost(high);
-      if (kFirst > kLast) continue;
-      xa = h1 + sx * kFirst;
-      xb = h1 + sx * kLast;
-    } else {
-      xa = h1 + sx * path.Minor(low);
-      xb = h1 + sx * path.Minor(high);
+  if (firstRow >= endRow) return;
+  if (dx == 0 || dy == 0) {
+    // Level, upright or a point: every row of ink is the same span, from
+    // the left end to the right one and the pen's width past it.
+    const int64_t x0 = std::max<int64_t>(std::min(h1, h2), bounds.left);
+    const int64_t x1 = std::min<int64_t>(int64_t{std::max(h1, h2)} + penWidth, bounds.right);
+    if (x0 < x1) {
+      SpanSinkSendBlock(sink, static_cast<int32_t>(firstRow), static_cast<int32_t>(endRow),
+                        static_cast<int32_t>(x0), static_cast<int32_t>(x1));
     }
-    if (xa > xb) std::swap(xa, xb);
-    const int64_t x0 = std::max<int64_t>(xa, bounds.left);
-    const int64_t x1 = std::min<int64_t>(xb + penWidth, bounds.right);
-    if (x0 < x1)
-      SpanSinkSend(sink, static_cast<int32_t>(y), static_cast<int32_t>(x0),
-                   static_cast<int32_t>(x1));
+    return;
+  }
+  const bool shallow = adx >= dy;
+  const int64_t steps = shallow ? adx : dy;
+  const int64_t minorTotal = shallow ? dy : adx;
+  if (dx > 0) {
+    LineRows<true>(h1, v1, v2, penWidth, penHeight, shallow, steps, minorTotal, firstRow, endRow,
+                   bounds, sink);
+  } else {
+    LineRows<false>(h1, v1, v2, penWidth, penHeight, shallow, steps, minorTotal, firstRow, endRow,
+                    bounds, sink);
   }
 }

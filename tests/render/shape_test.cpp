@@ -695,10 +695,43 @@ TEST(ShapePoly, RandomPolygonsFollowTheEvenOddRuleByThePixel) {
   }
 }
 
-// Lines of every direction, length and pen up to a few pixels, whole and
-// cut by bounds, cover the union of the pen placed at each point of the
+// The pixels of a line as the union of its pen placed at each point of the
 // path: the major coordinate steps by one, the minor one is rounded to the
 // nearest grid line, halves away from the upper end point.
+std::string LineModel(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int32_t pw, int32_t ph,
+                      const ShapeRect& bounds) {
+  if (v2 < v1 || (v2 == v1 && h2 < h1)) std::swap(h1, h2), std::swap(v1, v2);
+  const int64_t dx = int64_t{h2} - h1, dy = int64_t{v2} - v1;
+  const int64_t adx = dx < 0 ? -dx : dx, sx = dx < 0 ? -1 : 1;
+  const int64_t steps = std::max(adx, dy), minor = std::min(adx, dy);
+  // Only the path points whose pen can reach the bounds along the major
+  // axis, so that a far end point costs no more than a near one.
+  const bool shallow = adx >= dy;
+  const int64_t from =
+      shallow ? (sx > 0 ? bounds.left - pw - h1 : h1 - bounds.right) : bounds.top - ph - v1;
+  const int64_t to =
+      shallow ? (sx > 0 ? bounds.right - h1 : h1 - bounds.left + pw) : bounds.bottom - v1;
+  std::vector<std::pair<int64_t, int64_t>> pens;
+  for (int64_t k = std::max<int64_t>(0, from); k <= std::min(steps, to); ++k) {
+    const int64_t m = steps == 0 ? 0 : (2 * k * minor + steps) / (2 * steps);
+    const auto p =
+        adx >= dy ? std::make_pair(h1 + sx * k, v1 + m) : std::make_pair(h1 + sx * m, v1 + k);
+    if (p.first < bounds.right && p.first + pw > bounds.left && p.second < bounds.bottom &&
+        p.second + ph > bounds.top) {
+      pens.push_back(p);
+    }
+  }
+  return PictureOf(bounds, [&](int32_t x, int32_t y) {
+    for (const auto& p : pens) {
+      if (x >= p.first && x < p.first + pw && y >= p.second && y < p.second + ph) return true;
+    }
+    return false;
+  });
+}
+
+// Lines of every direction, length and pen up to a few pixels, whole and
+// cut by bounds, cover the union of the pen placed at each point of the
+// path.
 TEST(ShapeLine, CoversThePenAtEveryPointOfItsPath) {
   uint32_t seed = 3;
   auto next = [&](uint32_t below) {
@@ -715,27 +748,51 @@ TEST(ShapeLine, CoversThePenAtEveryPointOfItsPath) {
     SpanGrid grid(bounds);
     ShapeLine(h1, v1, h2, v2, pw, ph, bounds, grid.Sink());
     ASSERT_TRUE(grid.faults.empty()) << grid.faults[0];
-    if (v2 < v1 || (v2 == v1 && h2 < h1)) std::swap(h1, h2), std::swap(v1, v2);
-    const int32_t dx = h2 - h1, dy = v2 - v1, adx = dx < 0 ? -dx : dx, sx = dx < 0 ? -1 : 1;
-    const int32_t steps = std::max(adx, dy), minor = std::min(adx, dy);
-    std::vector<std::pair<int32_t, int32_t>> pens;
-    for (int32_t k = 0; k <= steps; ++k) {
-      const int32_t m = steps == 0 ? 0 : (2 * k * minor + steps) / (2 * steps);
-      pens.push_back(adx >= dy ? std::make_pair(h1 + sx * k, v1 + m)
-                               : std::make_pair(h1 + sx * m, v1 + k));
-    }
-    ASSERT_EQ(grid.Picture(), PictureOf(bounds,
-                                        [&](int32_t x, int32_t y) {
-                                          for (const auto& p : pens) {
-                                            if (x >= p.first && x < p.first + pw && y >= p.second &&
-                                                y < p.second + ph) {
-                                              return true;
-                                            }
-                                          }
-                                          return false;
-                                        }))
+    ASSERT_EQ(grid.Picture(), LineModel(h1, v1, h2, v2, pw, ph, bounds))
         << "round " << round << ": (" << h1 << ", " << v1 << ") to (" << h2 << ", " << v2
         << ") pen " << pw << "x" << ph;
+  }
+}
+
+// Long lines seen through small windows along them, far from where they
+// start: each row's ends, carried down the rows, are still the path's.
+// Level and upright lines (one block of rows) and far end points among them.
+TEST(ShapeLine, LongLinesSeenThroughWindowsKeepTheirPath) {
+  struct Case {
+    int32_t h1, v1, h2, v2, pw, ph;
+  };
+  const Case cases[] = {
+      {0, 0, 3001, 1999, 1, 1},
+      {0, 0, 3001, 1999, 3, 4},
+      {2999, -7, 0, 1994, 2, 1},
+      {0, 0, 7, 5000, 1, 1},
+      {5, 4000, 0, 0, 4, 3},
+      {-100, 0, 4901, 4900, 2, 2},
+      {0, 0, 5000, 1, 1, 3},
+      {0, 0, 1, 5000, 3, 1},
+      {-20000, 10, 20000, 10, 2, 5},
+      {17, -20000, 17, 20000, 3, 2},
+      {-(1 << 30), 0, 32767, 64, 1, 1},
+      {0, 0, 4000, 2500, 1, 300},
+      {0, 2500, 4000, 0, 300, 1},
+      {3, 3, 3, 3, 6, 2},
+  };
+  for (const Case& c : cases) {
+    for (int32_t at : {0, 137, 1251, 2497, 3999}) {
+      // A window on the path near point `at` of it.
+      const int64_t dx = int64_t{c.h2} - c.h1, dy = int64_t{c.v2} - c.v1;
+      const int64_t steps = std::max<int64_t>({dx < 0 ? -dx : dx, dy < 0 ? -dy : dy, 1});
+      const int64_t k = std::min<int64_t>(at, steps);
+      const auto wx = static_cast<int32_t>(c.h1 + dx * k / steps - 9);
+      const auto wy = static_cast<int32_t>(c.v1 + dy * k / steps - 7);
+      const ShapeRect window{wx, wy, wx + 23, wy + 17};
+      SpanGrid grid(window);
+      ShapeLine(c.h1, c.v1, c.h2, c.v2, c.pw, c.ph, window, grid.Sink());
+      ASSERT_TRUE(grid.faults.empty()) << grid.faults[0];
+      ASSERT_EQ(grid.Picture(), LineModel(c.h1, c.v1, c.h2, c.v2, c.pw, c.ph, window))
+          << "(" << c.h1 << ", " << c.v1 << ") to (" << c.h2 << ", " << c.v2 << ") pen " << c.pw
+          << "x" << c.ph << " near point " << at;
+    }
   }
 }
 
