@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "pict/render/shape_oval.h"
 
@@ -12,6 +13,7 @@ constexpr double kPi = 3.14159265358979323846;
 struct Wedge {
   int32_t extent;
   double width;  // of the rectangle, pixels
+  double widthLessOne;
   double height;
   int32_t left;
   int32_t top;
@@ -91,172 +93,376 @@ inline bool PixelInWedge(const Wedge& wedge, int32_t x, const WedgeRowTerms& row
          (row.sinPy[0] == cos0 && wedge.edgeSin[0] * px - wedge.edgeCos[0] * row.py > 0);
 }
 
-inline void SortPair(int32_t& a, int32_t& b) {
-  const int32_t low = a < b ? a : b;
-  b = a < b ? b : a;
-  a = low;
-}
-
-// What the rows of one half of the oval (above or below the middle row)
-// have in common. A row that no edge cuts strictly inside the oval's row is
-// plain: its pieces are only those left of, at and right of the centre
-// column. All the pixels of such rows on one side of the centre lie
-// between the same two edges, so that side is wholly inside or outside the
-// wedge on every plain row of the half, and one judgement serves them all.
-// Only a row's end pixels can lie on an edge that leaves the oval there,
-// so a piece judged by one of those is judged on its own row. The centre
-// column's pixels are straight above or below the centre and judged alike
-// on every row of a half.
-//
-// A half that no edge points into is one such region whole: no edge comes
-// near its pixels (an edge's extension past the centre decides nothing
-// where the other edge's side is plain), so every piece of every row of
-// it is judged alike, and its rows are the shape's rows or nothing.
-struct WedgeHalf {
-  int8_t judged[3];  // left, centre, right: -1 not judged yet, else 0 or 1
-  bool edgeless;     // no edge points into this half
-  int8_t whole;      // an edgeless half: -1 not judged yet, else 0 or 1
-  // Whether each edge has left the oval's rows for good: below the middle
-  // an edge's cut moves away from the centre row by row and the oval's
-  // rows narrow, so once outside a row it stays outside.
-  bool gone[2];
-};
-
 // An edge's first pixel right of it on the row of offset y2.
 inline int64_t EdgePixel(const Wedge& wedge, int edge, double y2) {
   return PixelRightOf(wedge, -y2 * wedge.width * wedge.edgeTan[edge] / wedge.height);
 }
 
-// The pieces inside the wedge, joined where they touch: at most three.
-struct WedgeInside {
-  int32_t x0[3];
-  int32_t x1[3];
-  int n = 0;
-  void Add(int32_t from, int32_t to) {
-    if (n > 0 && x1[n - 1] == from) {
-      x1[n - 1] = to;
-    } else {
-      x0[n] = from;
-      x1[n] = to;
-      ++n;
-    }
-  }
+// An edge that points into one half of the oval (above or below the
+// middle row), as that half's rows meet it.
+struct HalfEdge {
+  int edge;
+  double slope;  // -width * tan / height
 };
 
-// A plain row's pieces: [rowLeft, cut1), [cut1, cut2), [cut2, rowRight).
-void PlainRow(const Wedge& wedge, WedgeHalf& half, int32_t y, const int32_t* edges, int32_t o0,
-              int32_t o1, WedgeInside& inside) {
-  for (int side = 0; side < 3; ++side) {
-    const int32_t from = edges[side];
-    const int32_t to = edges[side + 1];
-    if (to <= from) continue;
-    const int32_t middle = from + (to - from - 1) / 2;
-    int8_t& judged = half.judged[side];
-    // A piece judged by an end pixel of the oval's row is judged alone.
-    const bool shared = side == 1 || (middle != o0 && middle != o1 - 1);
-    bool in;
-    if (judged >= 0 && shared) {
-      in = judged != 0;
-    } else {
-      in = PixelInWedge(wedge, middle, RowTerms(wedge, y));
-      if (shared) judged = in ? 1 : 0;
-    }
-    if (in) inside.Add(from, to);
+// EdgePixel from one multiply instead of the division: y2 * slope and
+// EdgePixel's quotient differ by a few units in their last place, under
+// 2e-9 in all while the sum stays below 2^20, so where its half lies
+// further than 2^-26 from a whole number both have the same floor. Nearer
+// (a pixel centre on or next to the edge) or further out, the quotient
+// decides, as everywhere else.
+inline int64_t HalfEdgePixel(const Wedge& wedge, const HalfEdge& e, double y2) {
+  constexpr double kNear = 1.0 / (1 << 26);
+  constexpr double kLarge = 1 << 20;
+  const double sum = y2 * e.slope + wedge.widthLessOne;
+  if (sum > -kLarge && sum < kLarge) {
+    const double half = sum * 0.5;
+    auto whole = static_cast<int64_t>(half);
+    whole -= static_cast<int64_t>(static_cast<double>(whole) > half);
+    const double fraction = half - static_cast<double>(whole);
+    if (fraction > kNear && fraction < 1 - kNear) return whole + 1 + wedge.left;
   }
+  return EdgePixel(wedge, e.edge, y2);
 }
 
-// Along one row the direction to the pixels turns one way only, so the
-// wedge's edges (and the centre column) cut the row into at most five
-// pieces that are each wholly inside or outside; each piece is judged by
-// its middle pixel. An edge crosses the row of offset y2 at
-// x2 = -y2 * width * tan(angle) / height. The pieces inside are cut by the
-// shape's spans of the row and sent to the sink. A cut outside the row is
-// taken as the row's end, where it leaves an empty piece. [o0, o1) is the
-// oval's row, which holds the shape's.
-void WedgeRow(const Wedge& wedge, const RowSpans& shape, int32_t y, int32_t o0, int32_t o1,
-              WedgeHalf* halves, const ShapeRect& bounds, const SpanSink& sink) {
-  if (shape.count == 0) return;
-  const int32_t rowLeft = shape.x0[0];
-  const int32_t rowRight = shape.x1[shape.count - 1];
-  const int32_t offset = 2 * (y - wedge.top) + 1 - wedge.heightPixels;
-  if (offset != 0 && halves[offset > 0 ? 1 : 0].edgeless) {
-    WedgeHalf& half = halves[offset > 0 ? 1 : 0];
-    if (half.whole < 0) {
-      half.whole = PixelInWedge(wedge, rowLeft, RowTerms(wedge, y)) ? 1 : 0;
-    }
-    if (half.whole != 0) RowSpansEmit(shape, y, bounds.left, bounds.right, sink);
-    return;
-  }
-  auto limit = [&](int32_t pixel) { return Max32(rowLeft, Min32(pixel, rowRight)); };
-  int32_t cut[6];
-  cut[0] = rowLeft;
-  // The centre column is a piece of its own: straight above or below the
-  // centre lies exactly on the 0 or 180 degree edge.
-  cut[1] = limit(wedge.centreCutPixel[0]);
-  cut[2] = limit(wedge.centreCutPixel[1]);
-  WedgeInside inside;
-  // Only an edge pointing into this half of the oval meets the row; the
-  // middle row meets none.
-  int64_t pixel[2] = {rowLeft, rowLeft};
-  bool plain = false;
-  if (offset != 0) {
-    const bool below = offset > 0;
-    WedgeHalf& half = halves[below ? 1 : 0];
-    const bool* meets = below ? wedge.meetsBottom : wedge.meetsTop;
-    const auto y2 = static_cast<double>(offset);
-    plain = true;
-    for (int edge = 0; edge < 2; ++edge) {
-      if (!meets[edge] || half.gone[edge]) continue;
-      const int64_t p = EdgePixel(wedge, edge, y2);
-      if (p > o0 && p < o1) {
-        pixel[edge] = p;
-        plain = false;
-      } else {
-        half.gone[edge] = below;
-      }
-    }
-    if (plain) {
-      cut[3] = rowRight;
-      PlainRow(wedge, half, y, cut, o0, o1, inside);
-    }
-  }
-  if (!plain) {
-    const WedgeRowTerms terms = RowTerms(wedge, y);
-    auto clamp = [&](int64_t x) {
-      return x <= rowLeft ? rowLeft : x >= rowRight ? rowRight : static_cast<int32_t>(x);
-    };
-    cut[3] = clamp(pixel[0]);
-    cut[4] = clamp(pixel[1]);
-    cut[5] = rowRight;
-    // Cuts 1 .. 4 in order (the centre's two already are).
-    SortPair(cut[3], cut[4]);
-    SortPair(cut[1], cut[3]);
-    SortPair(cut[2], cut[4]);
-    SortPair(cut[2], cut[3]);
-    for (int i = 0; i < 5; ++i) {
-      const int32_t from = cut[i];
-      const int32_t to = cut[i + 1];
-      if (to <= from || !PixelInWedge(wedge, from + (to - from - 1) / 2, terms)) continue;
-      inside.Add(from, to);
-    }
-  }
-  // The shape's spans within them, in order; they never touch, as the
-  // shape's do not. The pieces lie within the row, so a row of one span
-  // (all of a painted arc's) is cut by the bounds alone.
-  if (shape.count == 1) {
-    for (int k = 0; k < inside.n; ++k) {
-      const int32_t x0 = Max32(inside.x0[k], bounds.left);
-      const int32_t x1 = Min32(inside.x1[k], bounds.right);
-      if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
+// Whether the direction of half `twiceDegrees` lies in the wedge; for a
+// direction no edge lies along.
+bool DirectionInWedge(const ArcAngles& angles, int32_t twiceDegrees) {
+  const int32_t from = ((twiceDegrees - 2 * angles.start) % 720 + 720) % 720;
+  return from < 2 * angles.extent;
+}
+
+// One half of the oval's rows. The edges pointing into it, the centre
+// column's two cuts and the row's ends cut each row into pieces in one
+// order on every row: the row's left end, the cuts of the edges left of
+// the centre column (the one further from it first), the centre column,
+// the cuts of those right of it (the nearer first), the row's right end.
+// An edge's cut outside the row is taken as the row's end it lies beyond,
+// which leaves an empty piece. So piece j of every row holds directions
+// between the same two edges (or the half's horizontal ends), which are
+// all inside the wedge or all outside: the verdict of the piece, found
+// once from the angles. A piece is judged by its middle pixel, and that
+// pixel goes by the verdict wherever the cross products cannot err: a
+// pixel or more from every edge. Only a pixel next to an edge's cut (the
+// first right of it or the last left of it) may lie on the edge or a
+// rounding away from it; a piece whose middle that is, is judged on its
+// own row. The centre column's pixels lie straight above or below the
+// centre (x2 = 0), where the products of a zero give the same signs on
+// every row of a half: judged once, from the cross products.
+struct WedgeHalf {
+  int count;      // edges pointing into this half: 0 .. 2
+  int leftCount;  // of which left of the centre column, first in `edges`
+  HalfEdge edges[2];
+  bool verdict[5];  // piece j
+  bool whole;       // no edge: the verdict of every pixel
+  // The pieces inside, joined: runs [cut[runFrom[k]], cut[runTo[k]]).
+  int runs;
+  int8_t runFrom[3];
+  int8_t runTo[3];
+};
+
+// The shape's spans within the pieces inside [x0[k], x1[k]), in order;
+// they never touch, as the shape's do not. The pieces lie within the row,
+// so a row of one span (all of a painted arc's) is cut by the bounds alone.
+template <bool kHollow>
+inline void SendInside(const int32_t* x0, const int32_t* x1, int n, const RowSpans& shape,
+                       int32_t y, const ShapeRect& bounds, const SpanSink& sink) {
+  if (!kHollow || shape.count == 1) {
+    for (int k = 0; k < n; ++k) {
+      const int32_t a = Max32(x0[k], bounds.left);
+      const int32_t b = Min32(x1[k], bounds.right);
+      if (a < b) SpanSinkSend(sink, y, a, b);
     }
     return;
   }
   for (int i = 0; i < shape.count; ++i) {
-    for (int k = 0; k < inside.n; ++k) {
-      const int32_t x0 = Max32(Max32(shape.x0[i], inside.x0[k]), bounds.left);
-      const int32_t x1 = Min32(Min32(shape.x1[i], inside.x1[k]), bounds.right);
-      if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
+    for (int k = 0; k < n; ++k) {
+      const int32_t a = Max32(Max32(shape.x0[i], x0[k]), bounds.left);
+      const int32_t b = Min32(Min32(shape.x1[i], x1[k]), bounds.right);
+      if (a < b) SpanSinkSend(sink, y, a, b);
     }
+  }
+}
+
+// Appends [from, to) to the spans, joined to the last where they touch.
+inline void AddSpan(int32_t* x0, int32_t* x1, int& n, int32_t from, int32_t to) {
+  if (n > 0 && x1[n - 1] == from) {
+    x1[n - 1] = to;
+  } else {
+    x0[n] = from;
+    x1[n] = to;
+    ++n;
+  }
+}
+
+// A row of a half that kCount edges point into, kLeft of them left of the
+// centre column (see WedgeHalf).
+template <bool kHollow, int kCount, int kLeft>
+inline void WedgeRow(const Wedge& wedge, const WedgeHalf& half, const RowSpans& shape, int32_t y,
+                     const ShapeRect& bounds, const SpanSink& sink) {
+  constexpr int kPieces = kCount + 3;
+  constexpr int kCentre = kLeft + 1;
+  const int32_t rowLeft = shape.x0[0];
+  const int32_t rowRight = kHollow ? shape.x1[shape.count - 1] : shape.x1[0];
+  const auto y2 = static_cast<double>(2 * (y - wedge.top) + 1 - wedge.heightPixels);
+  auto limit = [&](int64_t x) {
+    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(x, rowLeft), rowRight));
+  };
+  int32_t cut[kPieces + 1];
+  int64_t pixel[kCount];
+  cut[0] = rowLeft;
+  cut[kLeft + 1] = limit(wedge.centreCutPixel[0]);
+  cut[kLeft + 2] = limit(wedge.centreCutPixel[1]);
+  cut[kPieces] = rowRight;
+#pragma GCC unroll 2
+  for (int k = 0; k < kCount; ++k) {
+    pixel[k] = HalfEdgePixel(wedge, half.edges[k], y2);
+    // A cut left of the centre column lies at its left edge or before,
+    // except that an edge a rounding away from upright (360 degrees) finds
+    // its cut at the column's right edge instead: the same pieces.
+    cut[k < kLeft ? k + 1 : k + 3] =
+        limit(k < kLeft ? std::min<int64_t>(pixel[k], wedge.centreCutPixel[0]) : pixel[k]);
+  }
+  // The pixels next to edge k's cut are the middles of the piece that
+  // begins at it, if one or two pixels wide, and of the piece that ends at
+  // it, if one pixel wide (any other piece that holds one is the centre
+  // column's, or has the same cut at its end and so is another edge's, or
+  // lies a pixel or more from this edge).
+  int near = 0;
+#pragma GCC unroll 2
+  for (int k = 0; k < kCount; ++k) {
+    const int at = k < kLeft ? k + 1 : k + 3;
+    const int32_t c = cut[at];
+    const int onCut = static_cast<int>(c == pixel[k]);
+    const int after = static_cast<int>(static_cast<uint32_t>(cut[at + 1] - c - 1) < 2u);
+    const int before = static_cast<int>(c - cut[at - 1] == 1);
+    near |= onCut & (after | before);
+  }
+  int32_t x0[kPieces];
+  int32_t x1[kPieces];
+  int n = 0;
+  if (near == 0) {
+    for (int k = 0; k < half.runs; ++k) {
+      const int32_t from = cut[half.runFrom[k]];
+      const int32_t to = cut[half.runTo[k]];
+      // Runs touch where the piece outside between them is empty.
+      if (from < to) AddSpan(x0, x1, n, from, to);
+    }
+  } else {
+    const WedgeRowTerms terms = RowTerms(wedge, y);
+    for (int j = 0; j < kPieces; ++j) {
+      const int32_t from = cut[j];
+      const int32_t to = cut[j + 1];
+      if (to <= from) continue;
+      const int32_t middle = from + (to - from - 1) / 2;
+      bool in = half.verdict[j];
+      for (int k = 0; k < kCount && j != kCentre; ++k) {
+        if (middle == pixel[k] || middle == pixel[k] - 1) {
+          in = PixelInWedge(wedge, middle, terms);
+          break;
+        }
+      }
+      if (in) AddSpan(x0, x1, n, from, to);
+    }
+  }
+  SendInside<kHollow>(x0, x1, n, shape, y, bounds, sink);
+}
+
+// The middle row of an odd height meets no edge off the centre; its three
+// pieces (left of the centre column, the centre, right of it) lie on the
+// horizontal through the centre, each judged on its own.
+template <bool kHollow>
+void MiddleRow(const Wedge& wedge, const RowSpans& shape, int32_t y, const ShapeRect& bounds,
+               const SpanSink& sink) {
+  const int32_t rowLeft = shape.x0[0];
+  const int32_t rowRight = shape.x1[shape.count - 1];
+  auto limit = [&](int32_t pixel) { return Max32(rowLeft, Min32(pixel, rowRight)); };
+  const int32_t cut[4] = {rowLeft, limit(wedge.centreCutPixel[0]), limit(wedge.centreCutPixel[1]),
+                          rowRight};
+  const WedgeRowTerms terms = RowTerms(wedge, y);
+  int32_t x0[3];
+  int32_t x1[3];
+  int n = 0;
+  for (int j = 0; j < 3; ++j) {
+    const int32_t from = cut[j];
+    const int32_t to = cut[j + 1];
+    if (to > from && PixelInWedge(wedge, from + (to - from - 1) / 2, terms)) {
+      AddSpan(x0, x1, n, from, to);
+    }
+  }
+  SendInside<kHollow>(x0, x1, n, shape, y, bounds, sink);
+}
+
+// The oval of the arc's rectangle and, for a hollow frame, the inner oval
+// its rows lose.
+struct ArcShape {
+  ShapeRect rect;
+  OvalRows outer;
+  ShapeRect innerRect;
+  OvalRows inner;  // only a hollow frame's is made: the record is large
+};
+
+// The oval's row, less the inner oval's row of a frame: both hold a pixel
+// at least, so at most a span each side of the inner one.
+template <bool kHollow>
+inline RowSpans ShapeRow(const ArcShape& shape, int32_t y) {
+  const int32_t outerInset = OvalRowInset(shape.outer, y - shape.rect.top);
+  const int32_t o0 = shape.rect.left + outerInset;
+  const int32_t o1 = shape.rect.right - outerInset;
+  RowSpans row;
+  row.count = 1;
+  row.x0[0] = o0;
+  row.x1[0] = o1;
+  if (kHollow && y >= shape.innerRect.top && y < shape.innerRect.bottom) {
+    const int32_t innerInset = OvalRowInset(shape.inner, y - shape.innerRect.top);
+    const int32_t i0 = shape.innerRect.left + innerInset;
+    const int32_t i1 = shape.innerRect.right - innerInset;
+    if (i1 > o0 && i0 < o1) {
+      row.count = 0;
+      if (i0 > o0) {
+        row.x0[0] = o0;
+        row.x1[0] = i0;
+        row.count = 1;
+      }
+      if (i1 < o1) {
+        row.x0[row.count] = i1;
+        row.x1[row.count] = o1;
+        ++row.count;
+      }
+    }
+  }
+  return row;
+}
+
+template <bool kHollow, int kCount, int kLeft>
+void EdgeRows(const Wedge& wedge, const WedgeHalf& half, const ArcShape& shape, int32_t first,
+              int32_t end, const ShapeRect& bounds, const SpanSink& sink) {
+  for (int32_t y = first; y < end; ++y) {
+    const RowSpans row = ShapeRow<kHollow>(shape, y);
+    if (!kHollow || row.count != 0) {
+      WedgeRow<kHollow, kCount, kLeft>(wedge, half, row, y, bounds, sink);
+    }
+  }
+}
+
+// Rows [first, end) of one half.
+template <bool kHollow>
+void HalfRows(const Wedge& wedge, const WedgeHalf& half, const ArcShape& shape, int32_t first,
+              int32_t end, const ShapeRect& bounds, const SpanSink& sink) {
+  switch (half.count * 3 + half.leftCount) {
+    case 0:
+      // No edge points into this half: no edge comes near its pixels (an
+      // edge's extension past the centre decides nothing where the other
+      // edge's side is plain), so its rows are the shape's rows or nothing.
+      if (!half.whole) return;
+      for (int32_t y = first; y < end; ++y) {
+        RowSpansEmit(ShapeRow<kHollow>(shape, y), y, bounds.left, bounds.right, sink);
+      }
+      return;
+    case 3:
+      return EdgeRows<kHollow, 1, 0>(wedge, half, shape, first, end, bounds, sink);
+    case 4:
+      return EdgeRows<kHollow, 1, 1>(wedge, half, shape, first, end, bounds, sink);
+    case 6:
+      return EdgeRows<kHollow, 2, 0>(wedge, half, shape, first, end, bounds, sink);
+    case 7:
+      return EdgeRows<kHollow, 2, 1>(wedge, half, shape, first, end, bounds, sink);
+    default:
+      return EdgeRows<kHollow, 2, 2>(wedge, half, shape, first, end, bounds, sink);
+  }
+}
+
+// The edges pointing into the half `below` or not, left to right, and the
+// verdicts of the pieces between them.
+WedgeHalf HalfFor(const Wedge& wedge, const ArcAngles& angles, bool below) {
+  WedgeHalf half{};
+  int32_t degrees[2] = {0, 0};  // of each edge of the half
+  for (int edge = 0; edge < 2; ++edge) {
+    if (!(below ? wedge.meetsBottom[edge] : wedge.meetsTop[edge])) continue;
+    degrees[half.count] = (angles.start + (edge == 0 ? 0 : angles.extent)) % 360;
+    HalfEdge& e = half.edges[half.count++];
+    e.edge = edge;
+    e.slope = -wedge.width * wedge.edgeTan[edge] / wedge.height;
+  }
+  // A cut's x2 is -y2 * width * tan / height: along the rows above the
+  // middle (y2 < 0) it grows with the tangent, below it shrinks; the
+  // rounding keeps that order on every row.
+  auto x2Sign = [&](int k) {
+    const double tan = wedge.edgeTan[half.edges[k].edge];
+    return below ? -tan : tan;
+  };
+  if (half.count == 2 && x2Sign(1) < x2Sign(0)) {
+    std::swap(half.edges[0], half.edges[1]);
+    std::swap(degrees[0], degrees[1]);
+  }
+  for (int k = 0; k < half.count; ++k) half.leftCount += x2Sign(k) < 0 ? 1 : 0;
+  // The directions of the pieces' ends, left to right: above the middle
+  // from 270 through 360 (the centre column) to 450 degrees, below it from
+  // 270 down through 180 to 90.
+  const int32_t centre = below ? 180 : 360;
+  int32_t ends[6];  // count + 4
+  int n = 0;
+  ends[n++] = 270;
+  for (int k = 0; k < half.count; ++k) {
+    if (k == half.leftCount) {
+      ends[n++] = centre;  // the centre column: its two cuts
+      ends[n++] = centre;
+    }
+    int32_t d = degrees[k];
+    if (!below && (k < half.leftCount ? d == 0 : d < 90)) d += 360;
+    ends[n++] = d;
+  }
+  if (half.leftCount == half.count) {
+    ends[n++] = centre;
+    ends[n++] = centre;
+  }
+  ends[n] = below ? 90 : 450;
+  for (int j = 0; j < n; ++j) half.verdict[j] = DirectionInWedge(angles, ends[j] + ends[j + 1]);
+  half.whole = DirectionInWedge(angles, below ? 360 : 0);
+  // The centre column straight above or below the centre (an odd width's),
+  // from its cross products on any row of the half.
+  const int32_t anyRow = below ? wedge.top + wedge.heightPixels - 1 : wedge.top;
+  half.verdict[half.leftCount + 1] =
+      PixelInWedge(wedge, wedge.left + (wedge.widthPixels - 1) / 2, RowTerms(wedge, anyRow));
+  for (int j = 0; j < n; ++j) {
+    if (!half.verdict[j]) continue;
+    if (half.runs > 0 && half.runTo[half.runs - 1] == j) {
+      half.runTo[half.runs - 1] = static_cast<int8_t>(j + 1);
+    } else {
+      half.runFrom[half.runs] = static_cast<int8_t>(j);
+      half.runTo[half.runs] = static_cast<int8_t>(j + 1);
+      ++half.runs;
+    }
+  }
+  return half;
+}
+
+template <bool kHollow>
+void ArcRows(const Wedge& wedge, const ArcShape& shape, const ArcAngles& angles,
+             const ShapeRect& bounds, const SpanSink& sink) {
+  const RowRange rows = VisibleRows(shape.rect, bounds);
+  if (angles.extent == 360) {
+    for (int32_t y = rows.first; y < rows.end; ++y) {
+      RowSpansEmit(ShapeRow<kHollow>(shape, y), y, bounds.left, bounds.right, sink);
+    }
+    return;
+  }
+  // Rows above the middle have y2 < 0, below it y2 > 0; an odd height has
+  // a middle row between them.
+  const int32_t height = wedge.heightPixels;
+  const int32_t topEnd = shape.rect.top + height / 2;
+  const int32_t bottomFirst = shape.rect.top + (height + 1) / 2;
+  if (rows.first < topEnd) {
+    HalfRows<kHollow>(wedge, HalfFor(wedge, angles, false), shape, rows.first,
+                      Min32(rows.end, topEnd), bounds, sink);
+  }
+  if (topEnd != bottomFirst && topEnd >= rows.first && topEnd < rows.end) {
+    const RowSpans row = ShapeRow<kHollow>(shape, topEnd);
+    if (row.count != 0) MiddleRow<kHollow>(wedge, row, topEnd, bounds, sink);
+  }
+  if (rows.end > bottomFirst) {
+    HalfRows<kHollow>(wedge, HalfFor(wedge, angles, true), shape, Max32(rows.first, bottomFirst),
+                      rows.end, bounds, sink);
   }
 }
 
@@ -271,6 +477,7 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
   Wedge wedge{};
   wedge.extent = angles.extent;
   wedge.width = static_cast<double>(width);
+  wedge.widthLessOne = wedge.width - 1;
   wedge.height = static_cast<double>(height);
   wedge.left = rect.left;
   wedge.top = rect.top;
@@ -289,53 +496,17 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
     wedge.meetsTop[edge] = !upright && c > 0;
     wedge.meetsBottom[edge] = !upright && !(c > 0);
   }
-  const OvalRows outer = OvalRowsFor(width, height);
-  const ShapeRect innerRect{rect.left + penWidth, rect.top + penHeight, rect.right - penWidth,
-                            rect.bottom - penHeight};
-  const bool hollow = frame && 2 * int64_t{penWidth} < width && 2 * int64_t{penHeight} < height;
-  // Only a hollow frame reads the inner oval; the record is large and left
-  // unset otherwise.
-  OvalRows inner;
-  if (hollow) {
-    inner = OvalRowsFor(innerRect.right - innerRect.left, innerRect.bottom - innerRect.top);
-  }
-  WedgeHalf halves[2] = {
-      {{-1, -1, -1}, !wedge.meetsTop[0] && !wedge.meetsTop[1], -1, {false, false}},
-      {{-1, -1, -1}, !wedge.meetsBottom[0] && !wedge.meetsBottom[1], -1, {false, false}}};
-  const RowRange rows = VisibleRows(rect, bounds);
-  for (int32_t y = rows.first; y < rows.end; ++y) {
-    // The oval's row, less the inner oval's row of a frame: both hold
-    // a pixel at least, so at most a span each side of the inner one.
-    const int32_t outerInset = OvalRowInset(outer, y - rect.top);
-    const int32_t o0 = rect.left + outerInset;
-    const int32_t o1 = rect.right - outerInset;
-    RowSpans row;
-    row.count = 1;
-    row.x0[0] = o0;
-    row.x1[0] = o1;
-    if (hollow && y >= innerRect.top && y < innerRect.bottom) {
-      const int32_t innerInset = OvalRowInset(inner, y - innerRect.top);
-      const int32_t i0 = innerRect.left + innerInset;
-      const int32_t i1 = innerRect.right - innerInset;
-      if (i1 > o0 && i0 < o1) {
-        row.count = 0;
-        if (i0 > o0) {
-          row.x0[0] = o0;
-          row.x1[0] = i0;
-          row.count = 1;
-        }
-        if (i1 < o1) {
-          row.x0[row.count] = i1;
-          row.x1[row.count] = o1;
-          ++row.count;
-        }
-      }
-    }
-    if (angles.extent < 360) {
-      WedgeRow(wedge, row, y, o0, o1, halves, bounds, sink);
-    } else {
-      RowSpansEmit(row, y, bounds.left, bounds.right, sink);
-    }
+  ArcShape shape;
+  shape.rect = rect;
+  shape.outer = OvalRowsFor(width, height);
+  shape.innerRect = ShapeRect{rect.left + penWidth, rect.top + penHeight, rect.right - penWidth,
+                              rect.bottom - penHeight};
+  if (frame && 2 * int64_t{penWidth} < width && 2 * int64_t{penHeight} < height) {
+    shape.inner = OvalRowsFor(shape.innerRect.right - shape.innerRect.left,
+                              shape.innerRect.bottom - shape.innerRect.top);
+    ArcRows<true>(wedge, shape, angles, bounds, sink);
+  } else {
+    ArcRows<false>(wedge, shape, angles, bounds, sink);
   }
 }
 
