@@ -11,33 +11,34 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 
 // floor((a * m + b) / d) for m = m0, m0 + 1, ... (a >= 0, d > 0), stepped
 // from one m to the next by the quotient and remainder of a / d, so that a
-// row costs additions and no division. The remainder stays in [0, d).
-struct PathStepper {
+// row costs additions and no division. The step is shared by both ends of
+// a row; each end keeps its value (moved by an offset, and counted down
+// for a line drawn leftward) and its remainder, in [0, d).
+struct PathStep {
   int64_t value;
   int64_t rest;
   int64_t d;
-  int64_t stepValue;
-  int64_t stepRest;
 };
 
-PathStepper PathStepperAt(int64_t a, int64_t b, int64_t d, int64_t m0) {
+struct PathEnd {
+  int64_t value;
+  int64_t rest;
+};
+
+PathEnd PathEndAt(int64_t a, int64_t b, int64_t d, int64_t m0, int64_t offset, bool down) {
   const int64_t n = a * m0 + b;
-  PathStepper s;
-  s.value = FloorDiv(n, d);
-  s.rest = n - s.value * d;
-  s.d = d;
-  s.stepValue = a / d;
-  s.stepRest = a % d;
-  return s;
+  const int64_t value = FloorDiv(n, d);
+  return PathEnd{down ? offset - value : offset + value, n - value * d};
 }
 
-inline int64_t PathStepperNext(PathStepper& s) {
-  const int64_t value = s.value;
-  s.rest += s.stepRest;
+template <bool kDown>
+inline int64_t PathEndNext(PathEnd& end, const PathStep& step) {
+  const int64_t value = end.value;
+  end.rest += step.rest;
   // Without a branch: whether the remainder carries follows the slope.
-  const int64_t over = s.rest >= s.d ? 1 : 0;
-  s.value += s.stepValue + over;
-  s.rest -= s.d & -over;
+  const int64_t over = end.rest >= step.d ? 1 : 0;
+  end.value = kDown ? value - (step.value + over) : value + (step.value + over);
+  end.rest -= step.d & -over;
   return value;
 }
 
@@ -52,34 +53,40 @@ inline int64_t PathStepperNext(PathStepper& s) {
 // high + 1; for a steep one (steps along y) minor(low) and minor(high).
 // Before the pen's lower rows reach the path's start (y - v1 < penHeight)
 // the first end is the path's start, and from the path's last row (y >= v2)
-// on the last end is the path's end.
-template <bool kRightward>
+// on the last end is the path's end. A line drawn leftward (kLeftward)
+// counts its ends down from h1, the first end then being the right one.
+template <bool kLeftward>
 void LineRows(int64_t h1, int64_t v1, int64_t v2, int64_t penWidth, int64_t penHeight, bool shallow,
               int64_t steps, int64_t minorTotal, int64_t firstRow, int64_t endRow,
               const ShapeRect& bounds, const SpanSink& sink) {
   // Ends of the path in path units (k for a shallow line, minor for a
   // steep one) as floors of (a * m + b) / d, m the path row.
-  int64_t a, b, d, lastOffset, lastEnd;
+  int64_t a, b, d, lastOffset, lastEnd, lastAdjust;
   if (shallow) {
     a = 2 * steps, b = 2 * minorTotal - 1 - steps, d = 2 * minorTotal;
-    lastOffset = 1, lastEnd = steps;  // last k of high: first of high + 1, less one
+    // The last k of high: the first of high + 1, less one.
+    lastOffset = 1, lastEnd = steps, lastAdjust = -1;
   } else {
     a = 2 * minorTotal, b = steps, d = 2 * steps;
-    lastOffset = 0, lastEnd = minorTotal;
+    lastOffset = 0, lastEnd = minorTotal, lastAdjust = 0;
   }
   const int64_t firstFrom = v1 + penHeight;  // rows from here: the first end moves
   const int64_t lastUntil = v2 - 1;          // rows to here: the last end moves
+  const PathStep step{a / d, a % d, d};
   // Started at the first row that uses them; neither start index passes the
   // path's rows + 1, so every product stays as small as the path.
-  PathStepper low = PathStepperAt(a, b, d, std::max<int64_t>(firstRow, firstFrom) - firstFrom + 1);
-  PathStepper high = PathStepperAt(a, b, d, std::min(firstRow, lastUntil) - v1 + lastOffset);
-  const int64_t lastAdjust = shallow ? -1 : 0;
+  PathEnd low =
+      PathEndAt(a, b, d, std::max<int64_t>(firstRow, firstFrom) - firstFrom + 1, h1, kLeftward);
+  const int64_t sign = kLeftward ? -1 : 1;
+  PathEnd high = PathEndAt(a, b, d, std::min(firstRow, lastUntil) - v1 + lastOffset,
+                           h1 + sign * lastAdjust, kLeftward);
+  const int64_t pathEnd = h1 + sign * lastEnd;
   for (int64_t y = firstRow; y < endRow; ++y) {
     // Each test changes its answer once along the line.
-    const int64_t first = y >= firstFrom ? PathStepperNext(low) : 0;
-    const int64_t last = y <= lastUntil ? PathStepperNext(high) + lastAdjust : lastEnd;
-    const int64_t xa = kRightward ? h1 + first : h1 - last;
-    const int64_t xb = kRightward ? h1 + last : h1 - first;
+    const int64_t first = y >= firstFrom ? PathEndNext<kLeftward>(low, step) : h1;
+    const int64_t last = y <= lastUntil ? PathEndNext<kLeftward>(high, step) : pathEnd;
+    const int64_t xa = kLeftward ? last : first;
+    const int64_t xb = kLeftward ? first : last;
     const int64_t x0 = std::max<int64_t>(xa, bounds.left);
     const int64_t x1 = std::min<int64_t>(xb + penWidth, bounds.right);
     if (x0 < x1) {
@@ -122,10 +129,10 @@ void ShapeLine(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int32_t penWidth,
   const int64_t steps = shallow ? adx : dy;
   const int64_t minorTotal = shallow ? dy : adx;
   if (dx > 0) {
-    LineRows<true>(h1, v1, v2, penWidth, penHeight, shallow, steps, minorTotal, firstRow, endRow,
-                   bounds, sink);
-  } else {
     LineRows<false>(h1, v1, v2, penWidth, penHeight, shallow, steps, minorTotal, firstRow, endRow,
                     bounds, sink);
+  } else {
+    LineRows<true>(h1, v1, v2, penWidth, penHeight, shallow, steps, minorTotal, firstRow, endRow,
+                   bounds, sink);
   }
 }
