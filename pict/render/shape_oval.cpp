@@ -34,55 +34,53 @@ uint64_t RowHalfWidth(const OvalRows& oval, int32_t row, uint64_t rest) {
 struct RoundRect {
   ShapeRect rect;
   int32_t cornerHeight;  // 0: square corners
+  // Rows of the corner oval's top half, (cornerHeight + 1) / 2; 0 for
+  // square corners.
+  int32_t half;
   OvalRows corner;
 };
 
-RoundRect RoundRectFor(const ShapeRect& rect, int32_t ovalWidth, int32_t ovalHeight) {
+void OvalRowsMake(OvalRows* oval, int32_t width, int32_t height);
+
+// Made in the caller's record: the corner oval's record is large.
+void RoundRectMake(RoundRect* shape, const ShapeRect& rect, int32_t ovalWidth, int32_t ovalHeight) {
   const int32_t width = rect.right - rect.left;
   const int32_t height = rect.bottom - rect.top;
-  // The corner oval's record is large and read only when there are rounded
-  // corners: left unset otherwise.
-  RoundRect shape;
-  shape.rect = rect;
-  shape.cornerHeight = 0;
+  // The corner oval's record is read only when there are rounded corners:
+  // left unset otherwise.
+  shape->rect = rect;
+  shape->cornerHeight = 0;
+  shape->half = 0;
   ovalWidth = std::min(ovalWidth, width);
   ovalHeight = std::min(ovalHeight, height);
   if (ovalWidth > 0 && ovalHeight > 0) {
-    shape.cornerHeight = ovalHeight;
-    shape.corner = OvalRowsFor(ovalWidth, ovalHeight);
+    shape->cornerHeight = ovalHeight;
+    shape->half = (ovalHeight + 1) / 2;
+    OvalRowsMake(&shape->corner, ovalWidth, ovalHeight);
   }
-  return shape;
-}
-
-// How many pixels row y of the shape leaves out on each side.
-int32_t RoundRectInset(const RoundRect& shape, int32_t y) {
-  const ShapeRect& r = shape.rect;
-  int32_t inset = 0;
-  if (shape.cornerHeight > 0) {
-    // The top half of the corner oval rounds the top corners, its bottom
-    // half the bottom ones; rows between them are the full width.
-    const int32_t half = (shape.cornerHeight + 1) / 2;
-    const int32_t fromTop = y - r.top;
-    const int32_t fromBottom = r.bottom - 1 - y;
-    if (fromTop < half) {
-      inset = OvalRowInset(shape.corner, fromTop);
-    } else if (fromBottom < half) {
-      inset = OvalRowInset(shape.corner, shape.cornerHeight - 1 - fromBottom);
-    }
-  }
-  return inset;
-}
-
-void EmitClipped(const SpanSink& sink, int32_t y, int32_t x0, int32_t x1, const ShapeRect& bounds) {
-  x0 = std::max(x0, bounds.left);
-  x1 = std::min(x1, bounds.right);
-  if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
 }
 
 // The inset of the corner oval's top-half row `top` (as OvalRowInset
 // gives it for that row and its mirror).
 inline int32_t CornerInset(const OvalRows& corner, int32_t top) {
   return top < corner.known ? corner.kept[top] : OvalRowInsetFind(corner, top);
+}
+
+// How many pixels row y of the shape leaves out on each side. The top half
+// of the corner oval rounds the top corners, its bottom half the bottom
+// ones, so a row takes the corner oval's row as far from its own edge,
+// top or bottom, whichever is nearer (both are as near only where the
+// corner oval is as tall as the shape, and its rows mirror); rows further
+// than the corner's half are the full width.
+inline int32_t RoundRectInset(const RoundRect& shape, int32_t y) {
+  const int32_t fromEdge = Min32(y - shape.rect.top, shape.rect.bottom - 1 - y);
+  return fromEdge < shape.half ? CornerInset(shape.corner, fromEdge) : 0;
+}
+
+void EmitClipped(const SpanSink& sink, int32_t y, int32_t x0, int32_t x1, const ShapeRect& bounds) {
+  x0 = std::max(x0, bounds.left);
+  x1 = std::min(x1, bounds.right);
+  if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
 }
 
 // One span a row, cut to the bounds and sent as it is found. The rows come
@@ -92,7 +90,7 @@ inline int32_t CornerInset(const OvalRows& corner, int32_t top) {
 void PaintRoundRect(const RoundRect& shape, const ShapeRect& bounds, const SpanSink& sink) {
   const ShapeRect& r = shape.rect;
   const RowRange rows = VisibleRows(r, bounds);
-  const int32_t half = shape.cornerHeight > 0 ? (shape.cornerHeight + 1) / 2 : 0;
+  const int32_t half = shape.half;
   const int32_t topEnd = Min32(rows.end, r.top + half);
   const int32_t bottomStart = Max32(Max32(rows.first, r.top + half), r.bottom - half);
   int32_t y = rows.first;
@@ -102,10 +100,13 @@ void PaintRoundRect(const RoundRect& shape, const ShapeRect& bounds, const SpanS
     const int32_t x1 = std::min(r.right - inset, bounds.right);
     if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
   }
-  for (y = Max32(y, rows.first); y < Min32(bottomStart, rows.end); ++y) {
-    const int32_t x0 = std::max(r.left, bounds.left);
-    const int32_t x1 = std::min(r.right, bounds.right);
-    if (x0 < x1) SpanSinkSend(sink, y, x0, x1);
+  // The full rows between the corners are all alike: one block.
+  const int32_t middleEnd = Min32(bottomStart, rows.end);
+  if (y < middleEnd) {
+    const int32_t x0 = Max32(r.left, bounds.left);
+    const int32_t x1 = Min32(r.right, bounds.right);
+    if (x0 < x1) SpanSinkSendBlock(sink, y, middleEnd, x0, x1);
+    y = middleEnd;
   }
   for (y = Max32(y, bottomStart); y < rows.end; ++y) {
     // Bottom row y mirrors top row r.bottom - 1 - y of the corner oval.
@@ -128,27 +129,37 @@ void FrameRoundRect(const RoundRect& outer, int32_t penWidth, int32_t penHeight,
   }
   const ShapeRect innerRect{r.left + penWidth, r.top + penHeight, r.right - penWidth,
                             r.bottom - penHeight};
-  const RoundRect inner =
-      RoundRectFor(innerRect, ovalWidth - 2 * penWidth, ovalHeight - 2 * penHeight);
+  RoundRect inner;
+  RoundRectMake(&inner, innerRect, ovalWidth - 2 * penWidth, ovalHeight - 2 * penHeight);
   const RowRange rows = VisibleRows(r, bounds);
-  for (int32_t y = rows.first; y < rows.end; ++y) {
-    // The outer row less the inner one: at most a span each side of it.
+  // The rows above and below the inner shape are the outer rows whole; the
+  // rows beside it the outer row less the inner one, a span each side.
+  const int32_t innerFirst = Max32(rows.first, Min32(innerRect.top, rows.end));
+  const int32_t innerEnd = Max32(innerFirst, Min32(innerRect.bottom, rows.end));
+  int32_t y = rows.first;
+  for (; y < innerFirst; ++y) {
+    const int32_t outerInset = RoundRectInset(outer, y);
+    EmitClipped(sink, y, r.left + outerInset, r.right - outerInset, bounds);
+  }
+  for (; y < innerEnd; ++y) {
     const int32_t outerInset = RoundRectInset(outer, y);
     const int32_t x0 = r.left + outerInset;
     const int32_t x1 = r.right - outerInset;
+    const int32_t innerInset = RoundRectInset(inner, y);
+    const int32_t i0 = innerRect.left + innerInset;
+    const int32_t i1 = innerRect.right - innerInset;
     int32_t leftEnd = x1;     // the left span is [x0, leftEnd)
     int32_t rightStart = x1;  // the right span is [rightStart, x1)
-    if (y >= innerRect.top && y < innerRect.bottom) {
-      const int32_t innerInset = RoundRectInset(inner, y);
-      const int32_t i0 = innerRect.left + innerInset;
-      const int32_t i1 = innerRect.right - innerInset;
-      if (i0 < i1) {
-        leftEnd = std::min(std::max(i0, x0), x1);
-        rightStart = std::max(std::min(i1, x1), leftEnd);
-      }
+    if (i0 < i1) {
+      leftEnd = std::min(std::max(i0, x0), x1);
+      rightStart = std::max(std::min(i1, x1), leftEnd);
     }
     EmitClipped(sink, y, x0, leftEnd, bounds);
     EmitClipped(sink, y, rightStart, x1, bounds);
+  }
+  for (; y < rows.end; ++y) {
+    const int32_t outerInset = RoundRectInset(outer, y);
+    EmitClipped(sink, y, r.left + outerInset, r.right - outerInset, bounds);
   }
 }
 
@@ -164,7 +175,15 @@ bool ShapeRectDrawable(const ShapeRect& rect) {
 }
 
 OvalRows OvalRowsFor(int32_t width, int32_t height) {
-  OvalRows oval;  // kept is filled below, not cleared
+  OvalRows oval;  // kept is filled, not cleared
+  OvalRowsMake(&oval, width, height);
+  return oval;
+}
+
+namespace {
+
+void OvalRowsMake(OvalRows* made, int32_t width, int32_t height) {
+  OvalRows& oval = *made;
   oval.width = static_cast<uint64_t>(width);
   oval.height = static_cast<uint64_t>(height);
   oval.widthSquared = oval.width * oval.width;
@@ -206,8 +225,9 @@ OvalRows OvalRowsFor(int32_t width, int32_t height) {
   oval.known = first;
   oval.lastRow = first - 1;
   oval.lastLimit = x;
-  return oval;
 }
+
+}  // namespace
 
 int32_t OvalRowInsetFind(const OvalRows& oval, int32_t top) {
   const int32_t inset = RowInset(oval, top);
@@ -243,7 +263,9 @@ int32_t RowInset(const OvalRows& oval, int32_t row) {
 
 void ShapePaintOval(const ShapeRect& rect, const ShapeRect& bounds, const SpanSink& sink) {
   if (!ShapeRectDrawable(rect)) return;
-  PaintRoundRect(RoundRectFor(rect, rect.right - rect.left, rect.bottom - rect.top), bounds, sink);
+  RoundRect shape;
+  RoundRectMake(&shape, rect, rect.right - rect.left, rect.bottom - rect.top);
+  PaintRoundRect(shape, bounds, sink);
 }
 
 void ShapeFrameOval(const ShapeRect& rect, int32_t penWidth, int32_t penHeight,
@@ -251,14 +273,17 @@ void ShapeFrameOval(const ShapeRect& rect, int32_t penWidth, int32_t penHeight,
   if (!ShapeRectDrawable(rect)) return;
   const int32_t width = rect.right - rect.left;
   const int32_t height = rect.bottom - rect.top;
-  FrameRoundRect(RoundRectFor(rect, width, height), penWidth, penHeight, width, height, bounds,
-                 sink);
+  RoundRect shape;
+  RoundRectMake(&shape, rect, width, height);
+  FrameRoundRect(shape, penWidth, penHeight, width, height, bounds, sink);
 }
 
 void ShapePaintRoundRect(const ShapeRect& rect, int32_t ovalWidth, int32_t ovalHeight,
                          const ShapeRect& bounds, const SpanSink& sink) {
   if (!ShapeRectDrawable(rect)) return;
-  PaintRoundRect(RoundRectFor(rect, ovalWidth, ovalHeight), bounds, sink);
+  RoundRect shape;
+  RoundRectMake(&shape, rect, ovalWidth, ovalHeight);
+  PaintRoundRect(shape, bounds, sink);
 }
 
 void ShapeFrameRoundRect(const ShapeRect& rect, int32_t ovalWidth, int32_t ovalHeight,
@@ -269,6 +294,7 @@ void ShapeFrameRoundRect(const ShapeRect& rect, int32_t ovalWidth, int32_t ovalH
   const int32_t height = rect.bottom - rect.top;
   ovalWidth = std::min(ovalWidth, width);
   ovalHeight = std::min(ovalHeight, height);
-  FrameRoundRect(RoundRectFor(rect, ovalWidth, ovalHeight), penWidth, penHeight, ovalWidth,
-                 ovalHeight, bounds, sink);
+  RoundRect shape;
+  RoundRectMake(&shape, rect, ovalWidth, ovalHeight);
+  FrameRoundRect(shape, penWidth, penHeight, ovalWidth, ovalHeight, bounds, sink);
 }
