@@ -193,37 +193,53 @@ void OvalRowsMake(OvalRows* made, int32_t width, int32_t height) {
   oval.lastLimit = 0;
   // The first rows of the top half, found now in one pass down by sums
   // alone. As RowInset: row r's half width is the largest x below the
-  // width with x^2 * height^2 <= width^2 * (height^2 - (2r + 1 - height)^2);
-  // the bound grows by 4 * width^2 * (height - 2r - 2) from row r to the
-  // next and x only grows, so x steps up from the row above's, and
-  // (x + 1)^2 * height^2 is kept as a sum of odd multiples of height^2.
-  // Every value stays below width^2 * height^2 < 2^64.
+  // width with x^2 * height^2 <= width^2 * (height^2 - (2r + 1 - height)^2),
+  // and its inset is (width - x) / 2, at most (width - 1) / 2. Only the
+  // pixel matters, so the pass follows the half widths X = width - 1 - 2i
+  // of insets i alone: the row's inset is the least i whose X fits (X^2 *
+  // height^2 within the bound), the largest if none does. `fit` counts the
+  // X that fit, from the least (width - 1 odd or even) up, each X^2 *
+  // height^2 kept as a sum. The bound grows by 4 * width^2 * (height - 2r -
+  // 2) from row r to the next and the X that fit only grow in number.
+  // Every value stays below (width + 1)^2 * height^2 < 2^64.
   const int32_t first = std::min<int32_t>(OvalRows::kKept, (height + 1) / 2);
   const uint64_t d = oval.heightSquared;
   const uint64_t most = oval.width - 1;
+  const uint64_t widest = most / 2;                            // the largest inset
+  const uint64_t least = most & 1;                             // the least X
   uint64_t bound = oval.widthSquared * (2 * oval.height - 1);  // row 0
-  uint64_t x = 0;
-  uint64_t next = d;      // (x + 1)^2 * d
-  uint64_t step = 3 * d;  // (2x + 3) * d: what next grows by when x does
+  uint64_t fit = 0;
+  uint64_t next = least * d;            // (least + 2 * fit)^2 * d (least^2 = least)
+  uint64_t step = (4 * least + 4) * d;  // what next grows by when fit does
+  const uint64_t stepMore = 8 * d;      // what step grows by
   // Rows 2r + 2 < height are rounded, the rest (one or two middle rows)
   // are full width; what the bound grows by falls by 8 * width^2 a row.
   const int32_t rounded = std::min<int32_t>(first, (height - 1) / 2);
   uint64_t grow = rounded > 0 ? 4 * oval.widthSquared * (oval.height - 2) : 0;
   const uint64_t growLess = 8 * oval.widthSquared;
+  uint64_t lastBound = bound;
   int32_t row = 0;
   for (; row < rounded; ++row) {
-    while (x < most && next <= bound) {
-      ++x;
+    while (fit <= widest && next <= bound) {
+      ++fit;
       next += step;
-      step += 2 * d;
+      step += stepMore;
     }
-    oval.kept[row] = static_cast<int32_t>(std::min<uint64_t>((oval.width - x) / 2, most / 2));
+    oval.kept[row] = static_cast<int32_t>(fit > 0 ? widest + 1 - fit : widest);
+    lastBound = bound;
     bound += grow;
     grow -= growLess;
   }
   for (; row < first; ++row) oval.kept[row] = 0;
   oval.known = first;
   oval.lastRow = first - 1;
+  // The exact half width of the last row found, where a row asked for
+  // later steps on from: the largest X that fits or the next value up.
+  uint64_t x = 0;
+  if (rounded > 0 && fit > 0) {
+    x = least + 2 * (fit - 1);
+    if (x < most && (x + 1) * (x + 1) * d <= lastBound) ++x;
+  }
   oval.lastLimit = x;
 }
 
