@@ -23,12 +23,20 @@ constexpr int kEdgeBottom = 2;  // the lower end's v, in both forms
 // values moved by a common offset, so dy and rs fit 16 bits and share a
 // value. Stored as x, r, lower.v, qs, rs | dy << 16.
 void EdgeStart(int32_t* e, int32_t y) {
-  const int64_t dx = int64_t{e[2]} - e[0];
-  const int64_t dy = int64_t{e[3]} - e[1];
-  const int64_t q = CeilDiv((int64_t{y} - e[1]) * dx, dy);
-  const int64_t r = (int64_t{y} - e[1]) * dx - q * dy;
-  int64_t qs = dx / dy;
-  int64_t rs = dx % dy;
+  // Differences of two points, and the rows from an edge's top to a row
+  // it crosses, fit 16 bits and a sign: the divisions are of 32 bits.
+  const int32_t dx = e[2] - e[0];
+  const int32_t dy = e[3] - e[1];
+  const int32_t below = y - e[1];  // 0 <= below < dy
+  int64_t q = 0;
+  int64_t r = 0;
+  if (below > 0) {  // met below its top, where the bounds cut the polygon
+    const int64_t n = int64_t{below} * dx;
+    q = CeilDiv(n, dy);
+    r = n - q * dy;
+  }
+  int32_t qs = dx / dy;
+  int32_t rs = dx % dy;
   if (rs < 0) {
     --qs;
     rs += dy;
