@@ -141,11 +141,17 @@ void FrameRoundRect(const RoundRect& outer, int32_t penWidth, int32_t penHeight,
     const int32_t outerInset = RoundRectInset(outer, y);
     EmitClipped(sink, y, r.left + outerInset, r.right - outerInset, bounds);
   }
-  for (; y < innerEnd; ++y) {
-    const int32_t outerInset = RoundRectInset(outer, y);
+  // Beside the inner shape, the rows that neither shape rounds are the
+  // pen's width each side, as a framed rectangle's.
+  const int32_t flatFirst =
+      Min32(innerEnd, Max32(innerFirst, Max32(r.top + outer.half, innerRect.top + inner.half)));
+  const int32_t flatEnd = Max32(
+      flatFirst, Min32(innerEnd, Min32(r.bottom - outer.half, innerRect.bottom - inner.half)));
+  auto besideRow = [&](int32_t row) {
+    const int32_t outerInset = RoundRectInset(outer, row);
     const int32_t x0 = r.left + outerInset;
     const int32_t x1 = r.right - outerInset;
-    const int32_t innerInset = RoundRectInset(inner, y);
+    const int32_t innerInset = RoundRectInset(inner, row);
     const int32_t i0 = innerRect.left + innerInset;
     const int32_t i1 = innerRect.right - innerInset;
     int32_t leftEnd = x1;     // the left span is [x0, leftEnd)
@@ -154,9 +160,17 @@ void FrameRoundRect(const RoundRect& outer, int32_t penWidth, int32_t penHeight,
       leftEnd = std::min(std::max(i0, x0), x1);
       rightStart = std::max(std::min(i1, x1), leftEnd);
     }
-    EmitClipped(sink, y, x0, leftEnd, bounds);
-    EmitClipped(sink, y, rightStart, x1, bounds);
+    EmitClipped(sink, row, x0, leftEnd, bounds);
+    EmitClipped(sink, row, rightStart, x1, bounds);
+  };
+  for (; y < flatFirst; ++y) besideRow(y);
+  const int32_t left0 = Max32(r.left, bounds.left), left1 = Min32(innerRect.left, bounds.right);
+  const int32_t right0 = Max32(innerRect.right, bounds.left), right1 = Min32(r.right, bounds.right);
+  for (; y < flatEnd; ++y) {
+    if (left0 < left1) SpanSinkSend(sink, y, left0, left1);
+    if (right0 < right1) SpanSinkSend(sink, y, right0, right1);
   }
+  for (; y < innerEnd; ++y) besideRow(y);
   for (; y < rows.end; ++y) {
     const int32_t outerInset = RoundRectInset(outer, y);
     EmitClipped(sink, y, r.left + outerInset, r.right - outerInset, bounds);
