@@ -111,7 +111,7 @@ struct HalfEdge {
 // further than 2^-26 from a whole number both have the same floor. Nearer
 // (a pixel centre on or next to the edge) or further out, the quotient
 // decides, as everywhere else.
-inline int64_t HalfEdgePixel(const Wedge& wedge, const HalfEdge& e, double y2) {
+inline int64_t HalfEdgePixel(const Wedge& wedge, const HalfEdge& e, double y2, int& tie) {
   constexpr double kNear = 1.0 / (1 << 26);
   constexpr double kLarge = 1 << 20;
   const double sum = y2 * e.slope + wedge.widthLessOne;
@@ -122,13 +122,57 @@ inline int64_t HalfEdgePixel(const Wedge& wedge, const HalfEdge& e, double y2) {
     const double fraction = half - static_cast<double>(whole);
     if (fraction > kNear && fraction < 1 - kNear) return whole + 1 + wedge.left;
   }
+  tie = 1;
   return EdgePixel(wedge, e.edge, y2);
+}
+
+// An edge's cut stepped down the rows of a half: floor((x2 + width - 1) /
+// 2) in 64-bit fixed point with 40 bits of fraction, offset by 2^21 so
+// that it stays positive, and its change from row to row (y2 grows by 2,
+// so the half grows by the slope). Over a half whose halves stay within
+// 2^20 the steps' rounding adds up to under 2^-24 and the value of the
+// first row is off by under 2^-30, so where the fraction lies further than
+// 2^-20 from a whole number the floor is EdgePixel's. Nearer, EdgePixel
+// decides. Larger halves (a flat edge in a tall oval) take HalfEdgePixel.
+struct EdgeStep {
+  uint64_t value;
+  uint64_t step;  // two's complement
+  bool quotient;  // too large for the steps
+};
+
+constexpr int kStepBits = 40;
+constexpr uint64_t kStepFraction = (uint64_t{1} << kStepBits) - 1;
+constexpr double kStepScale = static_cast<double>(uint64_t{1} << kStepBits);
+constexpr int64_t kStepOffset = int64_t{1} << 21;
+
+EdgeStep EdgeStepFor(const Wedge& wedge, const HalfEdge& e, double firstY2) {
+  EdgeStep s{};
+  s.quotient = !(std::fabs(e.slope) * wedge.height + wedge.width < static_cast<double>(1 << 21));
+  if (s.quotient) return s;
+  const double half = (firstY2 * e.slope + wedge.widthLessOne) * 0.5 + kStepOffset;
+  s.value = static_cast<uint64_t>(half * kStepScale + 0.5);
+  const double step = e.slope * kStepScale;
+  s.step = static_cast<uint64_t>(static_cast<int64_t>(step < 0 ? step - 0.5 : step + 0.5));
+  return s;
+}
+
+inline int64_t EdgeStepPixel(const Wedge& wedge, const EdgeStep& s, const HalfEdge& e, double y2,
+                             int& tie) {
+  constexpr uint64_t kNear = uint64_t{1} << (kStepBits - 20);
+  if (s.quotient) return HalfEdgePixel(wedge, e, y2, tie);
+  if ((((s.value & kStepFraction) + kNear) & kStepFraction) < 2 * kNear) {
+    tie = 1;
+    return EdgePixel(wedge, e.edge, y2);
+  }
+  return static_cast<int64_t>(s.value >> kStepBits) - kStepOffset + 1 + wedge.left;
 }
 
 // Whether the direction of half `twiceDegrees` lies in the wedge; for a
 // direction no edge lies along.
 bool DirectionInWedge(const ArcAngles& angles, int32_t twiceDegrees) {
-  const int32_t from = ((twiceDegrees - 2 * angles.start) % 720 + 720) % 720;
+  int32_t from = twiceDegrees - 2 * angles.start;  // -718 .. 900
+  from += from < 0 ? 720 : 0;
+  from -= from >= 720 ? 720 : 0;
   return from < 2 * angles.extent;
 }
 
@@ -198,50 +242,33 @@ inline void AddSpan(int32_t* x0, int32_t* x1, int& n, int32_t from, int32_t to) 
 // A row of a half that kCount edges point into, kLeft of them left of the
 // centre column (see WedgeHalf).
 template <bool kHollow, int kCount, int kLeft>
-inline void WedgeRow(const Wedge& wedge, const WedgeHalf& half, const RowSpans& shape, int32_t y,
-                     const ShapeRect& bounds, const SpanSink& sink) {
+inline void WedgeRow(const Wedge& wedge, const WedgeHalf& half, const int64_t* pixel, int tie,
+                     const RowSpans& shape, int32_t y, const ShapeRect& bounds,
+                     const SpanSink& sink) {
   constexpr int kPieces = kCount + 3;
   constexpr int kCentre = kLeft + 1;
   const int32_t rowLeft = shape.x0[0];
   const int32_t rowRight = kHollow ? shape.x1[shape.count - 1] : shape.x1[0];
-  const auto y2 = static_cast<double>(2 * (y - wedge.top) + 1 - wedge.heightPixels);
   auto limit = [&](int64_t x) {
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(x, rowLeft), rowRight));
   };
   int32_t cut[kPieces + 1];
-  int64_t pixel[kCount];
   cut[0] = rowLeft;
   cut[kLeft + 1] = limit(wedge.centreCutPixel[0]);
   cut[kLeft + 2] = limit(wedge.centreCutPixel[1]);
   cut[kPieces] = rowRight;
 #pragma GCC unroll 2
   for (int k = 0; k < kCount; ++k) {
-    pixel[k] = HalfEdgePixel(wedge, half.edges[k], y2);
     // A cut left of the centre column lies at its left edge or before,
     // except that an edge a rounding away from upright (360 degrees) finds
     // its cut at the column's right edge instead: the same pieces.
     cut[k < kLeft ? k + 1 : k + 3] =
         limit(k < kLeft ? std::min<int64_t>(pixel[k], wedge.centreCutPixel[0]) : pixel[k]);
   }
-  // The pixels next to edge k's cut are the middles of the piece that
-  // begins at it, if one or two pixels wide, and of the piece that ends at
-  // it, if one pixel wide (any other piece that holds one is the centre
-  // column's, or has the same cut at its end and so is another edge's, or
-  // lies a pixel or more from this edge).
-  int near = 0;
-#pragma GCC unroll 2
-  for (int k = 0; k < kCount; ++k) {
-    const int at = k < kLeft ? k + 1 : k + 3;
-    const int32_t c = cut[at];
-    const int onCut = static_cast<int>(c == pixel[k]);
-    const int after = static_cast<int>(static_cast<uint32_t>(cut[at + 1] - c - 1) < 2u);
-    const int before = static_cast<int>(c - cut[at - 1] == 1);
-    near |= onCut & (after | before);
-  }
   int32_t x0[kPieces];
   int32_t x1[kPieces];
   int n = 0;
-  if (near == 0) {
+  if (tie == 0) {
     for (int k = 0; k < half.runs; ++k) {
       const int32_t from = cut[half.runFrom[k]];
       const int32_t to = cut[half.runTo[k]];
@@ -337,10 +364,22 @@ inline RowSpans ShapeRow(const ArcShape& shape, int32_t y) {
 template <bool kHollow, int kCount, int kLeft>
 void EdgeRows(const Wedge& wedge, const WedgeHalf& half, const ArcShape& shape, int32_t first,
               int32_t end, const ShapeRect& bounds, const SpanSink& sink) {
+  auto offset = [&](int32_t y) {
+    return static_cast<double>(2 * (y - wedge.top) + 1 - wedge.heightPixels);
+  };
+  EdgeStep steps[kCount];
+  for (int k = 0; k < kCount; ++k) steps[k] = EdgeStepFor(wedge, half.edges[k], offset(first));
   for (int32_t y = first; y < end; ++y) {
+    int64_t pixel[kCount];
+    int tie = 0;
+#pragma GCC unroll 2
+    for (int k = 0; k < kCount; ++k) {
+      pixel[k] = EdgeStepPixel(wedge, steps[k], half.edges[k], offset(y), tie);
+      steps[k].value += steps[k].step;
+    }
     const RowSpans row = ShapeRow<kHollow>(shape, y);
     if (!kHollow || row.count != 0) {
-      WedgeRow<kHollow, kCount, kLeft>(wedge, half, row, y, bounds, sink);
+      WedgeRow<kHollow, kCount, kLeft>(wedge, half, pixel, tie, row, y, bounds, sink);
     }
   }
 }
