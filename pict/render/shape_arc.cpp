@@ -19,12 +19,12 @@ struct Wedge {
   int32_t top;
   int32_t widthPixels;
   int32_t heightPixels;
-  // Of each edge (start, end): sine, cosine, the cosine negated and the
-  // tangent of its angle.
+  // Of each edge (start, end): its angle in radians, its sine, cosine and
+  // the cosine negated.
+  double edgeRadians[2];
   double edgeSin[2];
   double edgeCos[2];
   double edgeNegCos[2];
-  double edgeTan[2];
   // The first pixels right of the centre column's two edges (x2 = -1 and
   // x2 = 0), the same on every row.
   int32_t centreCutPixel[2];
@@ -94,24 +94,55 @@ inline bool PixelInWedge(const Wedge& wedge, int32_t x, const WedgeRowTerms& row
 }
 
 // An edge's first pixel right of it on the row of offset y2.
-inline int64_t EdgePixel(const Wedge& wedge, int edge, double y2) {
-  return PixelRightOf(wedge, -y2 * wedge.width * wedge.edgeTan[edge] / wedge.height);
+inline int64_t EdgePixel(const Wedge& wedge, double tan, double y2) {
+  return PixelRightOf(wedge, -y2 * wedge.width * tan / wedge.height);
 }
 
 // An edge that points into one half of the oval (above or below the
 // middle row), as that half's rows meet it.
 struct HalfEdge {
   int edge;
-  double slope;  // -width * tan / height
+  // -width * tan / height, the tangent taken as sine over cosine: a few
+  // units in the last place from EdgePixel's.
+  double slope;
 };
+
+// An edge's cut stepped down the rows of a half: floor((x2 + width - 1) /
+// 2) in 64-bit fixed point with 40 bits of fraction, offset by 2^21 so
+// that it stays positive, and its change from row to row (y2 grows by 2,
+// so the half grows by the slope). Over a half whose halves stay within
+// 2^20 the steps' rounding adds up to under 2^-24 and the value of the
+// first row is off by under 2^-30, so where the fraction lies further than
+// 2^-20 from a whole number the floor is EdgePixel's. Nearer, EdgePixel
+// decides and the row is a tie (see WedgeHalf). Larger halves (a flat edge
+// in a tall oval) take HalfEdgePixel.
+struct EdgeStep {
+  uint64_t value;
+  uint64_t step;  // two's complement
+  bool quotient;  // too large for the steps
+  // The edge's tangent, found the first time a cut is taken from the
+  // quotient: most arcs never need it.
+  bool tanKnown;
+  double tan;
+};
+
+// The tangent EdgePixel divides by.
+inline double StepTan(const Wedge& wedge, int edge, EdgeStep& s) {
+  if (!s.tanKnown) {
+    s.tan = std::tan(wedge.edgeRadians[edge]);
+    s.tanKnown = true;
+  }
+  return s.tan;
+}
 
 // EdgePixel from one multiply instead of the division: y2 * slope and
 // EdgePixel's quotient differ by a few units in their last place, under
 // 2e-9 in all while the sum stays below 2^20, so where its half lies
 // further than 2^-26 from a whole number both have the same floor. Nearer
-// (a pixel centre on or next to the edge) or further out, the quotient
-// decides, as everywhere else.
-inline int64_t HalfEdgePixel(const Wedge& wedge, const HalfEdge& e, double y2, int& tie) {
+// (a pixel centre on or next to the edge: a tie) or further out, the
+// quotient decides.
+inline int64_t HalfEdgePixel(const Wedge& wedge, const HalfEdge& e, EdgeStep& s, double y2,
+                             int& tie) {
   constexpr double kNear = 1.0 / (1 << 26);
   constexpr double kLarge = 1 << 20;
   const double sum = y2 * e.slope + wedge.widthLessOne;
@@ -123,46 +154,35 @@ inline int64_t HalfEdgePixel(const Wedge& wedge, const HalfEdge& e, double y2, i
     if (fraction > kNear && fraction < 1 - kNear) return whole + 1 + wedge.left;
   }
   tie = 1;
-  return EdgePixel(wedge, e.edge, y2);
+  return EdgePixel(wedge, StepTan(wedge, e.edge, s), y2);
 }
-
-// An edge's cut stepped down the rows of a half: floor((x2 + width - 1) /
-// 2) in 64-bit fixed point with 40 bits of fraction, offset by 2^21 so
-// that it stays positive, and its change from row to row (y2 grows by 2,
-// so the half grows by the slope). Over a half whose halves stay within
-// 2^20 the steps' rounding adds up to under 2^-24 and the value of the
-// first row is off by under 2^-30, so where the fraction lies further than
-// 2^-20 from a whole number the floor is EdgePixel's. Nearer, EdgePixel
-// decides. Larger halves (a flat edge in a tall oval) take HalfEdgePixel.
-struct EdgeStep {
-  uint64_t value;
-  uint64_t step;  // two's complement
-  bool quotient;  // too large for the steps
-};
 
 constexpr int kStepBits = 40;
 constexpr uint64_t kStepFraction = (uint64_t{1} << kStepBits) - 1;
 constexpr double kStepScale = static_cast<double>(uint64_t{1} << kStepBits);
 constexpr int64_t kStepOffset = int64_t{1} << 21;
 
-EdgeStep EdgeStepFor(const Wedge& wedge, const HalfEdge& e, double firstY2) {
+EdgeStep EdgeStepFor(const Wedge& wedge, const HalfEdge& e, int32_t first) {
   EdgeStep s{};
   s.quotient = !(std::fabs(e.slope) * wedge.height + wedge.width < static_cast<double>(1 << 21));
   if (s.quotient) return s;
-  const double half = (firstY2 * e.slope + wedge.widthLessOne) * 0.5 + kStepOffset;
+  const auto y2 = static_cast<double>(2 * (first - wedge.top) + 1 - wedge.heightPixels);
+  const double half = (y2 * e.slope + wedge.widthLessOne) * 0.5 + kStepOffset;
   s.value = static_cast<uint64_t>(half * kStepScale + 0.5);
   const double step = e.slope * kStepScale;
   s.step = static_cast<uint64_t>(static_cast<int64_t>(step < 0 ? step - 0.5 : step + 0.5));
   return s;
 }
 
-inline int64_t EdgeStepPixel(const Wedge& wedge, const EdgeStep& s, const HalfEdge& e, double y2,
+inline int64_t EdgeStepPixel(const Wedge& wedge, EdgeStep& s, const HalfEdge& e, int32_t y,
                              int& tie) {
   constexpr uint64_t kNear = uint64_t{1} << (kStepBits - 20);
-  if (s.quotient) return HalfEdgePixel(wedge, e, y2, tie);
-  if ((((s.value & kStepFraction) + kNear) & kStepFraction) < 2 * kNear) {
+  const bool near = (((s.value & kStepFraction) + kNear) & kStepFraction) < 2 * kNear;
+  if (s.quotient || near) {
+    const auto y2 = static_cast<double>(2 * (y - wedge.top) + 1 - wedge.heightPixels);
+    if (s.quotient) return HalfEdgePixel(wedge, e, s, y2, tie);
     tie = 1;
-    return EdgePixel(wedge, e.edge, y2);
+    return EdgePixel(wedge, StepTan(wedge, e.edge, s), y2);
   }
   return static_cast<int64_t>(s.value >> kStepBits) - kStepOffset + 1 + wedge.left;
 }
@@ -186,13 +206,16 @@ bool DirectionInWedge(const ArcAngles& angles, int32_t twiceDegrees) {
 // between the same two edges (or the half's horizontal ends), which are
 // all inside the wedge or all outside: the verdict of the piece, found
 // once from the angles. A piece is judged by its middle pixel, and that
-// pixel goes by the verdict wherever the cross products cannot err: a
-// pixel or more from every edge. Only a pixel next to an edge's cut (the
-// first right of it or the last left of it) may lie on the edge or a
-// rounding away from it; a piece whose middle that is, is judged on its
-// own row. The centre column's pixels lie straight above or below the
-// centre (x2 = 0), where the products of a zero give the same signs on
-// every row of a half: judged once, from the cross products.
+// pixel goes by the verdict wherever the cross products cannot err, which
+// is anywhere further than a rounding from an edge. Only the pixels either
+// side of an edge's cut can lie nearer, and only where the cut's position
+// lies within a rounding of a pixel centre; the cuts are found with a
+// margin far wider than that (EdgeStep), and a row where one falls within
+// it (a tie) is judged piece by piece, a piece whose middle lies next to a
+// cut from its own cross products. The centre column's pixels lie straight
+// above or below the centre (x2 = 0), where the products of a zero give
+// the same signs on every row of a half: judged once, from the cross
+// products.
 struct WedgeHalf {
   int count;      // edges pointing into this half: 0 .. 2
   int leftCount;  // of which left of the centre column, first in `edges`
@@ -361,20 +384,33 @@ inline RowSpans ShapeRow(const ArcShape& shape, int32_t y) {
   return row;
 }
 
+// Rows [first, end) of the shape whole.
+template <bool kHollow>
+void WholeRows(const ArcShape& shape, int32_t first, int32_t end, const ShapeRect& bounds,
+               const SpanSink& sink) {
+  for (int32_t y = first; y < end; ++y) {
+    const RowSpans row = ShapeRow<kHollow>(shape, y);
+    if (kHollow) {
+      RowSpansEmit(row, y, bounds.left, bounds.right, sink);
+    } else {
+      const int32_t a = Max32(row.x0[0], bounds.left);
+      const int32_t b = Min32(row.x1[0], bounds.right);
+      if (a < b) SpanSinkSend(sink, y, a, b);
+    }
+  }
+}
+
 template <bool kHollow, int kCount, int kLeft>
 void EdgeRows(const Wedge& wedge, const WedgeHalf& half, const ArcShape& shape, int32_t first,
               int32_t end, const ShapeRect& bounds, const SpanSink& sink) {
-  auto offset = [&](int32_t y) {
-    return static_cast<double>(2 * (y - wedge.top) + 1 - wedge.heightPixels);
-  };
   EdgeStep steps[kCount];
-  for (int k = 0; k < kCount; ++k) steps[k] = EdgeStepFor(wedge, half.edges[k], offset(first));
+  for (int k = 0; k < kCount; ++k) steps[k] = EdgeStepFor(wedge, half.edges[k], first);
   for (int32_t y = first; y < end; ++y) {
     int64_t pixel[kCount];
     int tie = 0;
 #pragma GCC unroll 2
     for (int k = 0; k < kCount; ++k) {
-      pixel[k] = EdgeStepPixel(wedge, steps[k], half.edges[k], offset(y), tie);
+      pixel[k] = EdgeStepPixel(wedge, steps[k], half.edges[k], y, tie);
       steps[k].value += steps[k].step;
     }
     const RowSpans row = ShapeRow<kHollow>(shape, y);
@@ -393,10 +429,7 @@ void HalfRows(const Wedge& wedge, const WedgeHalf& half, const ArcShape& shape, 
       // No edge points into this half: no edge comes near its pixels (an
       // edge's extension past the centre decides nothing where the other
       // edge's side is plain), so its rows are the shape's rows or nothing.
-      if (!half.whole) return;
-      for (int32_t y = first; y < end; ++y) {
-        RowSpansEmit(ShapeRow<kHollow>(shape, y), y, bounds.left, bounds.right, sink);
-      }
+      if (half.whole) WholeRows<kHollow>(shape, first, end, bounds, sink);
       return;
     case 3:
       return EdgeRows<kHollow, 1, 0>(wedge, half, shape, first, end, bounds, sink);
@@ -418,16 +451,25 @@ WedgeHalf HalfFor(const Wedge& wedge, const ArcAngles& angles, bool below) {
   int32_t degrees[2] = {0, 0};  // of each edge of the half
   for (int edge = 0; edge < 2; ++edge) {
     if (!(below ? wedge.meetsBottom[edge] : wedge.meetsTop[edge])) continue;
-    degrees[half.count] = (angles.start + (edge == 0 ? 0 : angles.extent)) % 360;
+    const int32_t d = angles.start + (edge == 0 ? 0 : angles.extent);
+    degrees[half.count] = d >= 360 ? d - 360 : d;
     HalfEdge& e = half.edges[half.count++];
     e.edge = edge;
-    e.slope = -wedge.width * wedge.edgeTan[edge] / wedge.height;
+    // Near enough the tangent for the steps and the multiply, which leave
+    // the cuts near a pixel centre to the tangent itself.
+    e.slope = -wedge.width * (wedge.edgeSin[edge] / wedge.edgeCos[edge]) / wedge.height;
   }
+  half.whole = DirectionInWedge(angles, below ? 360 : 0);
+  if (half.count == 0) return half;
   // A cut's x2 is -y2 * width * tan / height: along the rows above the
   // middle (y2 < 0) it grows with the tangent, below it shrinks; the
   // rounding keeps that order on every row.
   auto x2Sign = [&](int k) {
-    const double tan = wedge.edgeTan[half.edges[k].edge];
+    // The tangent's sign is the sine's and the cosine's but at the upright
+    // and the level, where it is a rounding's: then from the tangent.
+    const int edge = half.edges[k].edge;
+    const double tan = degrees[k] % 180 == 0 ? std::tan(wedge.edgeRadians[edge])
+                                             : wedge.edgeSin[edge] / wedge.edgeCos[edge];
     return below ? -tan : tan;
   };
   if (half.count == 2 && x2Sign(1) < x2Sign(0)) {
@@ -457,7 +499,6 @@ WedgeHalf HalfFor(const Wedge& wedge, const ArcAngles& angles, bool below) {
   }
   ends[n] = below ? 90 : 450;
   for (int j = 0; j < n; ++j) half.verdict[j] = DirectionInWedge(angles, ends[j] + ends[j + 1]);
-  half.whole = DirectionInWedge(angles, below ? 360 : 0);
   // The centre column straight above or below the centre (an odd width's),
   // from its cross products on any row of the half.
   const int32_t anyRow = below ? wedge.top + wedge.heightPixels - 1 : wedge.top;
@@ -481,9 +522,7 @@ void ArcRows(const Wedge& wedge, const ArcShape& shape, const ArcAngles& angles,
              const ShapeRect& bounds, const SpanSink& sink) {
   const RowRange rows = VisibleRows(shape.rect, bounds);
   if (angles.extent == 360) {
-    for (int32_t y = rows.first; y < rows.end; ++y) {
-      RowSpansEmit(ShapeRow<kHollow>(shape, y), y, bounds.left, bounds.right, sink);
-    }
+    WholeRows<kHollow>(shape, rows.first, rows.end, bounds, sink);
     return;
   }
   // Rows above the middle have y2 < 0, below it y2 > 0; an odd height has
@@ -526,10 +565,10 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
   wedge.centreCutPixel[1] = static_cast<int32_t>(PixelRightOf(wedge, 0.0));
   for (int edge = 0; edge < 2; ++edge) {
     const double radians = (angles.start + (edge == 0 ? 0 : angles.extent)) * (kPi / 180.0);
+    wedge.edgeRadians[edge] = radians;
     wedge.edgeSin[edge] = std::sin(radians);
     wedge.edgeCos[edge] = std::cos(radians);
     wedge.edgeNegCos[edge] = -wedge.edgeCos[edge];
-    wedge.edgeTan[edge] = std::tan(radians);
     const double c = wedge.edgeCos[edge];
     const bool upright = std::fabs(c) < 1e-12;  // meets no row off the middle
     wedge.meetsTop[edge] = !upright && c > 0;
