@@ -521,6 +521,9 @@ template <bool kHollow>
 void ArcRows(const Wedge& wedge, const ArcShape& shape, const ArcAngles& angles,
              const ShapeRect& bounds, const SpanSink& sink) {
   const RowRange rows = VisibleRows(shape.rect, bounds);
+  // No row visible: a half's edges would be set up at a row far outside
+  // the oval, beyond what their fixed point holds.
+  if (rows.first >= rows.end) return;
   if (angles.extent == 360) {
     WholeRows<kHollow>(shape, rows.first, rows.end, bounds, sink);
     return;

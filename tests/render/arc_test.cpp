@@ -14,16 +14,6 @@
 
 namespace {
 
-struct SpanLog {
-  std::vector<int32_t> values;
-  SpanSink Sink() {
-    return SpanSink{this, [](void* c, int32_t y, int32_t x0, int32_t x1) {
-                      auto& v = static_cast<SpanLog*>(c)->values;
-                      v.insert(v.end(), {y, x0, x1});
-                    }};
-  }
-};
-
 TEST(ArcRows, LargeArcsAreThePlainModels) {
   const ShapeRect rects[] = {
       {0, 0, 400, 400},       {-7, 3, 394, 404},  {10, 10, 311, 611},

@@ -563,17 +563,6 @@ TEST(ShapeArc, FrameArcIsTheFramedOvalInsideTheWedge) {
   EXPECT_GT(arc.Covered(), 0);
 }
 
-// Spans as a shape sends them, in order.
-struct SpanLog {
-  std::vector<int32_t> values;
-  SpanSink Sink() {
-    return SpanSink{this, [](void* c, int32_t y, int32_t x0, int32_t x1) {
-                      auto& v = static_cast<SpanLog*>(c)->values;
-                      v.insert(v.end(), {y, x0, x1});
-                    }};
-  }
-};
-
 // Every arc sends the spans of the plain model, in the same order: every
 // size up to 24 pixels each way, start angles round the circle, arc angles
 // about each half and whole turn, painted and framed, whole and cut by
