@@ -4,11 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "pict/render/arc_trig.h"
 #include "pict/render/shape_oval.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct Wedge {
   int32_t extent;
@@ -19,9 +18,9 @@ struct Wedge {
   int32_t top;
   int32_t widthPixels;
   int32_t heightPixels;
-  // Of each edge (start, end): its angle in radians, its sine, cosine and
+  // Of each edge (start, end): its angle in degrees, its sine, cosine and
   // the cosine negated.
-  double edgeRadians[2];
+  int32_t edgeDegrees[2];
   double edgeSin[2];
   double edgeCos[2];
   double edgeNegCos[2];
@@ -129,7 +128,7 @@ struct EdgeStep {
 // The tangent EdgePixel divides by.
 inline double StepTan(const Wedge& wedge, int edge, EdgeStep& s) {
   if (!s.tanKnown) {
-    s.tan = std::tan(wedge.edgeRadians[edge]);
+    s.tan = ArcTrigOf(wedge.edgeDegrees[edge]).tan;
     s.tanKnown = true;
   }
   return s.tan;
@@ -468,7 +467,7 @@ WedgeHalf HalfFor(const Wedge& wedge, const ArcAngles& angles, bool below) {
     // The tangent's sign is the sine's and the cosine's but at the upright
     // and the level, where it is a rounding's: then from the tangent.
     const int edge = half.edges[k].edge;
-    const double tan = degrees[k] % 180 == 0 ? std::tan(wedge.edgeRadians[edge])
+    const double tan = degrees[k] % 180 == 0 ? ArcTrigOf(wedge.edgeDegrees[edge]).tan
                                              : wedge.edgeSin[edge] / wedge.edgeCos[edge];
     return below ? -tan : tan;
   };
@@ -567,10 +566,11 @@ void DrawArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, int32_
   wedge.centreCutPixel[0] = static_cast<int32_t>(PixelRightOf(wedge, -1.0));
   wedge.centreCutPixel[1] = static_cast<int32_t>(PixelRightOf(wedge, 0.0));
   for (int edge = 0; edge < 2; ++edge) {
-    const double radians = (angles.start + (edge == 0 ? 0 : angles.extent)) * (kPi / 180.0);
-    wedge.edgeRadians[edge] = radians;
-    wedge.edgeSin[edge] = std::sin(radians);
-    wedge.edgeCos[edge] = std::cos(radians);
+    const int32_t degrees = angles.start + (edge == 0 ? 0 : angles.extent);
+    const ArcTrig& trig = ArcTrigOf(degrees);
+    wedge.edgeDegrees[edge] = degrees;
+    wedge.edgeSin[edge] = trig.sin;
+    wedge.edgeCos[edge] = trig.cos;
     wedge.edgeNegCos[edge] = -wedge.edgeCos[edge];
     const double c = wedge.edgeCos[edge];
     const bool upright = std::fabs(c) < 1e-12;  // meets no row off the middle

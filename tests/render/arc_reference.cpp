@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pict/render/arc_trig.h"
 #include "pict/render/shape_oval.h"
 
 namespace {
@@ -69,8 +70,6 @@ RowSpans OvalRow(const ShapeRect& rect, const OvalRows& oval, int32_t y) {
   RowSpansAdd(row, rect.left + inset, rect.right - inset);
   return row;
 }
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct Wedge {
   ArcAngles angles;
@@ -191,10 +190,10 @@ void ReferenceArc(const ShapeRect& rect, int32_t startAngle, int32_t arcAngle, i
   wedge.centreCutPixel[0] = static_cast<int32_t>(PixelRightOf(wedge, -1.0));
   wedge.centreCutPixel[1] = static_cast<int32_t>(PixelRightOf(wedge, 0.0));
   for (int edge = 0; edge < 2; ++edge) {
-    const double radians = (angles.start + (edge == 0 ? 0 : angles.extent)) * (kPi / 180.0);
-    wedge.edgeSin[edge] = std::sin(radians);
-    wedge.edgeCos[edge] = std::cos(radians);
-    wedge.edgeTan[edge] = std::tan(radians);
+    const ArcTrig& trig = ArcTrigOf(angles.start + (edge == 0 ? 0 : angles.extent));
+    wedge.edgeSin[edge] = trig.sin;
+    wedge.edgeCos[edge] = trig.cos;
+    wedge.edgeTan[edge] = trig.tan;
     const double c = wedge.edgeCos[edge];
     const bool upright = std::fabs(c) < 1e-12;  // meets no row off the middle
     wedge.meetsTop[edge] = !upright && c > 0;
