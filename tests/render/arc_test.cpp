@@ -11,6 +11,9 @@
 
 #include "pict/render/shape_arc.h"
 #include "tests/render/arc_reference.h"
+#include "tests/render/render_driver.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/image_compare.h"
 
 namespace {
 
@@ -57,6 +60,17 @@ TEST(ArcRows, LargeArcsAreThePlainModels) {
       }
     }
   }
+}
+
+// Arcs whose edges pass through pixel centres, where the last bit of an
+// edge's sine, cosine or tangent decides a pixel: drawn through the
+// renderer, every build gives the native build's pixels.
+TEST(ArcRows, EdgesThroughPixelCentresDrawAlikeInEveryBuild) {
+  const RenderResult r = RenderFile(ReadFileBytes(TestDataDir() + "/render/arc-ties.pct"));
+  ASSERT_EQ(r.reason, PictReason::kNone) << to_string(r.reason);
+  RgbImage want;
+  ASSERT_TRUE(ReadPnm(TestDataDir() + "/render/arc-ties.ref.pbm", want));
+  EXPECT_TRUE(SameImage(r.image, want));
 }
 
 }  // namespace
