@@ -119,19 +119,11 @@ struct EdgeStep {
   uint64_t value;
   uint64_t step;  // two's complement
   bool quotient;  // too large for the steps
-  // The edge's tangent, found the first time a cut is taken from the
-  // quotient: most arcs never need it.
-  bool tanKnown;
-  double tan;
 };
 
 // The tangent EdgePixel divides by.
-inline double StepTan(const Wedge& wedge, int edge, EdgeStep& s) {
-  if (!s.tanKnown) {
-    s.tan = ArcTrigOf(wedge.edgeDegrees[edge]).tan;
-    s.tanKnown = true;
-  }
-  return s.tan;
+inline double EdgeTan(const Wedge& wedge, int edge) {
+  return ArcTrigOf(wedge.edgeDegrees[edge]).tan;
 }
 
 // EdgePixel from one multiply instead of the division: y2 * slope and
@@ -140,8 +132,7 @@ inline double StepTan(const Wedge& wedge, int edge, EdgeStep& s) {
 // further than 2^-26 from a whole number both have the same floor. Nearer
 // (a pixel centre on or next to the edge: a tie) or further out, the
 // quotient decides.
-inline int64_t HalfEdgePixel(const Wedge& wedge, const HalfEdge& e, EdgeStep& s, double y2,
-                             int& tie) {
+inline int64_t HalfEdgePixel(const Wedge& wedge, const HalfEdge& e, double y2, int& tie) {
   constexpr double kNear = 1.0 / (1 << 26);
   constexpr double kLarge = 1 << 20;
   const double sum = y2 * e.slope + wedge.widthLessOne;
@@ -153,7 +144,7 @@ inline int64_t HalfEdgePixel(const Wedge& wedge, const HalfEdge& e, EdgeStep& s,
     if (fraction > kNear && fraction < 1 - kNear) return whole + 1 + wedge.left;
   }
   tie = 1;
-  return EdgePixel(wedge, StepTan(wedge, e.edge, s), y2);
+  return EdgePixel(wedge, EdgeTan(wedge, e.edge), y2);
 }
 
 constexpr int kStepBits = 40;
@@ -173,15 +164,15 @@ EdgeStep EdgeStepFor(const Wedge& wedge, const HalfEdge& e, int32_t first) {
   return s;
 }
 
-inline int64_t EdgeStepPixel(const Wedge& wedge, EdgeStep& s, const HalfEdge& e, int32_t y,
+inline int64_t EdgeStepPixel(const Wedge& wedge, const EdgeStep& s, const HalfEdge& e, int32_t y,
                              int& tie) {
   constexpr uint64_t kNear = uint64_t{1} << (kStepBits - 20);
   const bool near = (((s.value & kStepFraction) + kNear) & kStepFraction) < 2 * kNear;
   if (s.quotient || near) {
     const auto y2 = static_cast<double>(2 * (y - wedge.top) + 1 - wedge.heightPixels);
-    if (s.quotient) return HalfEdgePixel(wedge, e, s, y2, tie);
+    if (s.quotient) return HalfEdgePixel(wedge, e, y2, tie);
     tie = 1;
-    return EdgePixel(wedge, StepTan(wedge, e.edge, s), y2);
+    return EdgePixel(wedge, EdgeTan(wedge, e.edge), y2);
   }
   return static_cast<int64_t>(s.value >> kStepBits) - kStepOffset + 1 + wedge.left;
 }
@@ -467,8 +458,8 @@ WedgeHalf HalfFor(const Wedge& wedge, const ArcAngles& angles, bool below) {
     // The tangent's sign is the sine's and the cosine's but at the upright
     // and the level, where it is a rounding's: then from the tangent.
     const int edge = half.edges[k].edge;
-    const double tan = degrees[k] % 180 == 0 ? ArcTrigOf(wedge.edgeDegrees[edge]).tan
-                                             : wedge.edgeSin[edge] / wedge.edgeCos[edge];
+    const double tan =
+        degrees[k] % 180 == 0 ? EdgeTan(wedge, edge) : wedge.edgeSin[edge] / wedge.edgeCos[edge];
     return below ? -tan : tan;
   };
   if (half.count == 2 && x2Sign(1) < x2Sign(0)) {
